@@ -1,0 +1,36 @@
+// The single engine state. One plain object with public members, reached
+// through `theEngine`; every area of the engine adds its own members from
+// its fields file, so the areas can grow without touching each other.
+#pragma once
+#include <cstdint>
+#include <string>
+#include <unordered_map>
+
+#include "platform/platform.h"
+
+constexpr int kVariableCount = 4096;
+constexpr int kLocalVariableCount = 200;
+constexpr int kAliasCapacity = 4096;
+constexpr int kLabelCapacity = 5000;
+constexpr int kCallStackCapacity = 1000;
+constexpr int kScriptFileCount = 100;
+constexpr int32_t kScriptCapacity = 5242880;
+constexpr int32_t kAbsentFile = 9999999;
+constexpr int kMessageTextSize = 65536;
+
+struct LabelEntry {
+  int32_t offset;
+  std::string name;  // lower case, without the asterisk
+};
+
+enum ScriptForm { SCRIPT_NUMBERED, SCRIPT_KEYED, SCRIPT_MASKED };
+
+struct Engine {
+#include "script/script_fields.inc"
+#include "graphics/graphics_fields.inc"
+#include "text/text_fields.inc"
+#include "shell/shell_fields.inc"
+#include "media/media_fields.inc"
+};
+
+extern Engine* theEngine;

@@ -1,0 +1,6 @@
+// Sound and video.
+#pragma once
+
+// Stops CD audio, MIDI, wave, MP3 and video at once, without fades, and
+// clears their repeat flags (script errors, the game reset, shut-down).
+void stopAllMedia();

@@ -1,0 +1,11 @@
+#include "media/media.h"
+
+#include "engine.h"
+#include "script/script.h"
+
+void stopAllMedia() {
+  // No medium plays yet: the players arrive with the sound and video code.
+}
+
+static const CommandEntry mediaCommands[] = {{nullptr, MODE_BOTH, nullptr}};
+const CommandTable mediaCommandTable = {mediaCommands, 0};

@@ -1,0 +1,125 @@
+// File names as scripts, saves and settings spell them: looked up exactly,
+// then without regard to ASCII case, with '\' read as '/', and as Shift_JIS
+// converted to UTF-8, one path component at a time.
+#include <dirent.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstring>
+#include <string>
+
+#include "platform/platform.h"
+
+namespace {
+
+bool exists(const std::string& path) {
+  struct stat st;
+  return stat(path.c_str(), &st) == 0;
+}
+
+bool equalsIgnoringAsciiCase(const char* a, const std::string& b) {
+  size_t i = 0;
+  for (; a[i] && i < b.size(); i++) {
+    unsigned char x = (unsigned char)a[i], y = (unsigned char)b[i];
+    if (x >= 'A' && x <= 'Z') x += 32;
+    if (y >= 'A' && y <= 'Z') y += 32;
+    if (x != y) return false;
+  }
+  return a[i] == 0 && i == b.size();
+}
+
+bool hasHighBytes(const std::string& s) {
+  for (unsigned char c : s)
+    if (c >= 0x80) return true;
+  return false;
+}
+
+// Finds the entry of `folder` that matches `component` under the lookup rules.
+bool findComponent(const std::string& folder, const std::string& component, std::string& found) {
+  if (exists(folder + component)) {
+    found = component;
+    return true;
+  }
+  std::string utf8;
+  if (hasHighBytes(component)) {
+    utf8 = platformSjisToUtf8(component);
+    if (exists(folder + utf8)) {
+      found = utf8;
+      return true;
+    }
+  }
+  DIR* dir = opendir(folder.empty() ? "." : folder.c_str());
+  if (!dir) return false;
+  bool ok = false;
+  while (dirent* entry = readdir(dir)) {
+    if (equalsIgnoringAsciiCase(entry->d_name, component) ||
+        (!utf8.empty() && equalsIgnoringAsciiCase(entry->d_name, utf8))) {
+      found = entry->d_name;
+      ok = true;
+      break;
+    }
+  }
+  closedir(dir);
+  return ok;
+}
+
+// Builds the path for a name. With `mustExist` false the last component may
+// be new; it is then spelt as given (in UTF-8 when it has Japanese bytes).
+bool resolve(const char* name, std::string& path, bool mustExist) {
+  if (!name || !*name) return false;
+  if (exists(name)) {
+    path = name;
+    return true;
+  }
+  std::string slashed(name);
+  for (char& c : slashed)
+    if (c == '\\') c = '/';
+  std::string result;
+  size_t start = 0;
+  if (slashed[0] == '/') {
+    result = "/";
+    start = 1;
+  }
+  while (start <= slashed.size()) {
+    size_t end = slashed.find('/', start);
+    if (end == std::string::npos) end = slashed.size();
+    std::string component = slashed.substr(start, end - start);
+    bool last = end == slashed.size();
+    if (!component.empty()) {
+      std::string found;
+      if (component == "." || component == "..") {
+        found = component;
+      } else if (!findComponent(result, component, found)) {
+        if (mustExist || !last) return false;
+        found = hasHighBytes(component) ? platformSjisToUtf8(component) : component;
+      }
+      result += found;
+      if (!last) result += '/';
+    }
+    start = end + 1;
+  }
+  path = result;
+  return mustExist ? exists(path) : true;
+}
+
+}  // namespace
+
+bool platformResolvePath(const char* name, std::string& path) { return resolve(name, path, true); }
+
+bool platformFileExists(const char* name) {
+  std::string path;
+  return resolve(name, path, true);
+}
+
+FILE* platformOpenFile(const char* name, const char* mode) {
+  std::string path;
+  bool writing = strchr(mode, 'w') || strchr(mode, 'a');
+  if (!resolve(name, path, !writing)) return nullptr;
+  return fopen(path.c_str(), mode);
+}
+
+bool platformDeleteFile(const char* name) {
+  std::string path;
+  if (!resolve(name, path, true)) return false;
+  return unlink(path.c_str()) == 0;
+}

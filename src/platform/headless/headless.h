@@ -1,0 +1,79 @@
+// The headless backend's own controls, used by the runner and the tests:
+// the virtual clock, the scripted input and what the run recorded.
+#pragma once
+#include <cstdint>
+#include <deque>
+#include <string>
+#include <vector>
+
+#include "platform/platform.h"
+
+enum HeadlessEventKind {
+  EVENT_WAIT,
+  EVENT_CLICK,
+  EVENT_RCLICK,
+  EVENT_MOVE,
+  EVENT_KEY,
+  EVENT_TEXT,
+  EVENT_MENU,
+  EVENT_REPLY,
+  EVENT_SLEEP,
+  EVENT_SHOT,
+};
+
+struct HeadlessEvent {
+  HeadlessEventKind kind;
+  int x, y;          // position, key code, menu id, reply (1 = yes), sleep time
+  uint32_t character;
+  std::string text;  // typed text (UTF-8) or shot file name
+};
+
+// Thrown by platformExitProcess so that the runner and the tests get control
+// back when the engine ends.
+struct HeadlessExit {
+  int status;
+};
+
+constexpr int kExitLimitReached = 3;
+
+struct HeadlessState {
+  // Settings
+  uint32_t limitMs = 600000;
+  bool autoClick = false;
+  std::vector<HeadlessEvent> events;
+
+  // Virtual clock, in microseconds so that a yield moves it a little.
+  uint64_t nowMicros = 0;
+
+  // Scripted input
+  size_t nextEvent = 0;
+  uint64_t waitsSeen = 0;        // how often the engine waited for the player
+  uint64_t waitReleasedAt = 0;   // the wait count an armed `wait` event needs
+  bool waitArmed = false;
+  bool sleepArmed = false;
+  uint64_t sleepUntilMicros = 0;
+  int pendingReply = -1;         // -1 none, 0 no, 1 yes
+  std::deque<PlatformMessage> queue;
+  int32_t pointerX = 0, pointerY = 0;
+  uint32_t timerPeriod = 0;
+  uint64_t nextTimerMicros = 0;
+
+  // Window
+  int width = 640, height = 480;
+  std::vector<uint8_t> picture;
+  std::string caption;
+
+  // Records
+  std::string messageLog;        // message boxes, as printed (UTF-8)
+  std::string transcript;        // text lines (UTF-8), each followed by LF
+  bool echoMessages = true;      // also print message boxes to standard error
+};
+
+extern HeadlessState headless;
+
+// Back to a new run: clock at 0, no input, nothing recorded.
+void headlessReset();
+// Reads an events file's text; false with a message for a line it cannot read.
+bool headlessParseEvents(const std::string& text, std::string& error);
+// Writes the window picture as a 24-bit BMP file.
+bool headlessWritePicture(const char* path);

@@ -1,0 +1,90 @@
+// The operations the engine needs from the operating system. Two backends
+// implement this header (sdl/ for the real program, headless/ for the runner
+// and the tests); the program picks one at link time. Engine text crossing
+// this boundary is Shift_JIS; the backends convert where they must.
+#pragma once
+#include <cstdint>
+#include <cstdio>
+#include <string>
+
+// Message ids keep the numbers of the window system the engine was designed
+// for, so that `lastMessage` comparisons read naturally.
+enum : uint32_t {
+  MSG_DESTROY = 0x0002,
+  MSG_PAINT = 0x000F,
+  MSG_CLOSE = 0x0010,
+  MSG_QUIT = 0x0012,
+  MSG_KEYDOWN = 0x0100,
+  MSG_KEYUP = 0x0101,
+  MSG_CHAR = 0x0102,
+  MSG_COMMAND = 0x0111,
+  MSG_TIMER = 0x0113,
+  MSG_MOUSEMOVE = 0x0200,
+  MSG_LBUTTONDOWN = 0x0201,
+  MSG_LBUTTONUP = 0x0202,
+  MSG_RBUTTONDOWN = 0x0204,
+  MSG_RBUTTONUP = 0x0205,
+  MSG_MOUSEWHEEL = 0x020A,
+  MSG_MCINOTIFY = 0x03B9,
+};
+
+enum : uint32_t { KEY_RETURN = 0x0D, KEY_ESCAPE = 0x1B, KEY_SPACE = 0x20 };
+
+struct PlatformMessage {
+  uint32_t id;
+  uint32_t wParam;  // key code, character, command id, timer id, notify code
+  int32_t x, y;     // client coordinates for mouse messages
+};
+
+// What the engine is waiting for when it waits for the player.
+enum PlayerWait { WAIT_CLICK, WAIT_SELECT, WAIT_BUTTON, WAIT_MENU, WAIT_DIALOG };
+
+enum MessageBoxKind { BOX_OK, BOX_YESNO };
+enum MessageBoxAnswer { ANSWER_OK = 1, ANSWER_YES = 6, ANSWER_NO = 7 };
+
+// Clock: milliseconds, 32-bit and wrapping. A sleep of 0 yields once.
+uint32_t platformTicks();
+void platformSleep(uint32_t ms);
+
+// Message queue. Peek looks for the first message whose id lies in
+// [first, last] (0, 0 = any) and removes it when asked.
+bool platformPeekMessage(PlatformMessage* out, uint32_t first, uint32_t last, bool remove);
+void platformPostMessage(const PlatformMessage& message);
+void platformStartTimer(uint32_t periodMs);
+void platformStopTimer();
+// Called once at the start of every wait for the player.
+void platformNoteWaitingForPlayer(PlayerWait kind);
+
+// Window. The picture is W x H, 24-bit, bottom-up, rows padded to 4 bytes.
+void platformCreateWindow(int width, int height);
+void platformResizeWindow(int width, int height);
+void platformShowWindow();
+void platformSetCaption(const char* sjisText);
+uint8_t* platformWindowPicture();
+// Marks rows [top, bottom] of the window picture as changed.
+void platformWindowPictureChanged(int top, int bottom);
+
+// Message boxes; texts in Shift_JIS.
+MessageBoxAnswer platformMessageBox(const char* sjisTitle, const char* sjisText, MessageBoxKind kind);
+
+// Hands each text line given to the text display to whoever records it.
+void platformNoteTextLine(const char* sjisText);
+
+// Ends the process. The headless backend unwinds to the runner instead.
+[[noreturn]] void platformExitProcess(int code);
+
+// Text conversion (code page 932 <-> UTF-8). Unconvertible bytes become '?'.
+std::string platformSjisToUtf8(const std::string& sjis);
+std::string platformUtf8ToSjis(const std::string& utf8);
+
+// Files, looked up by the names scripts use: exactly, then without regard to
+// ASCII case, with '\' read as '/', and as Shift_JIS converted to UTF-8.
+bool platformResolvePath(const char* name, std::string& path);
+bool platformFileExists(const char* name);
+FILE* platformOpenFile(const char* name, const char* mode);  // binary modes
+bool platformDeleteFile(const char* name);
+
+// The registry (a REGEDIT4 text file in the user's configuration folder)
+// and profile files. Both give false when the value is not there.
+bool platformReadRegistry(const char* keyPath, const char* valueName, std::string& value);
+bool platformReadProfile(const char* file, const char* section, const char* key, std::string& value);

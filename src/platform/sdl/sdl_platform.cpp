@@ -1,0 +1,225 @@
+// The SDL backend: the real window, its picture shown through a texture,
+// SDL events turned into engine messages, the monotonic clock.
+#include <SDL.h>
+#include <sched.h>
+#include <time.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <deque>
+#include <vector>
+
+#include "platform/platform.h"
+
+namespace {
+
+struct SdlState {
+  SDL_Window* window = nullptr;
+  SDL_Renderer* renderer = nullptr;
+  SDL_Texture* texture = nullptr;
+  int width = 640, height = 480;
+  std::vector<uint8_t> picture;     // bottom-up BGR rows, padded to 4 bytes
+  std::vector<uint8_t> upload;      // top-down packed rows for the texture
+  int changedTop = -1, changedBottom = -1;
+  std::deque<PlatformMessage> queue;
+  uint32_t timerPeriod = 0, nextTimer = 0;
+  std::string caption;
+};
+
+SdlState sdl;
+
+int rowBytes(int width) { return (width * 3 + 3) & ~3; }
+
+void createTexture() {
+  if (sdl.texture) SDL_DestroyTexture(sdl.texture);
+  sdl.texture = SDL_CreateTexture(sdl.renderer, SDL_PIXELFORMAT_BGR24, SDL_TEXTUREACCESS_STREAMING, sdl.width,
+                                  sdl.height);
+  SDL_RenderSetLogicalSize(sdl.renderer, sdl.width, sdl.height);
+}
+
+void present() {
+  if (!sdl.renderer) return;
+  if (sdl.changedTop >= 0) {
+    int stride = rowBytes(sdl.width);
+    int packed = sdl.width * 3;
+    sdl.upload.resize((size_t)packed * sdl.height);
+    for (int y = sdl.changedTop; y <= sdl.changedBottom; y++) {
+      const uint8_t* source = sdl.picture.data() + (size_t)(sdl.height - 1 - y) * stride;
+      memcpy(sdl.upload.data() + (size_t)y * packed, source, packed);
+    }
+    SDL_Rect rows{0, sdl.changedTop, sdl.width, sdl.changedBottom - sdl.changedTop + 1};
+    SDL_UpdateTexture(sdl.texture, &rows, sdl.upload.data() + (size_t)sdl.changedTop * packed, packed);
+    sdl.changedTop = sdl.changedBottom = -1;
+  }
+  SDL_SetRenderDrawColor(sdl.renderer, 0, 0, 0, 255);
+  SDL_RenderClear(sdl.renderer);
+  SDL_RenderCopy(sdl.renderer, sdl.texture, nullptr, nullptr);
+  SDL_RenderPresent(sdl.renderer);
+}
+
+void push(uint32_t id, uint32_t wParam, int x, int y) { sdl.queue.push_back(PlatformMessage{id, wParam, x, y}); }
+
+void pumpEvents() {
+  SDL_Event event;
+  while (SDL_PollEvent(&event)) {
+    switch (event.type) {
+      case SDL_QUIT:
+        push(MSG_CLOSE, 0, 0, 0);
+        break;
+      case SDL_WINDOWEVENT:
+        if (event.window.event == SDL_WINDOWEVENT_EXPOSED) push(MSG_PAINT, 0, 0, 0);
+        break;
+      case SDL_MOUSEMOTION:
+        push(MSG_MOUSEMOVE, 0, event.motion.x, event.motion.y);
+        break;
+      case SDL_MOUSEBUTTONDOWN:
+      case SDL_MOUSEBUTTONUP: {
+        bool down = event.type == SDL_MOUSEBUTTONDOWN;
+        uint32_t id = 0;
+        if (event.button.button == SDL_BUTTON_LEFT) id = down ? MSG_LBUTTONDOWN : MSG_LBUTTONUP;
+        if (event.button.button == SDL_BUTTON_RIGHT) id = down ? MSG_RBUTTONDOWN : MSG_RBUTTONUP;
+        if (id) push(id, 0, event.button.x, event.button.y);
+        break;
+      }
+      case SDL_MOUSEWHEEL:
+        push(MSG_MOUSEWHEEL, (uint32_t)event.wheel.y, 0, 0);
+        break;
+      case SDL_KEYDOWN: {
+        SDL_Keycode key = event.key.keysym.sym;
+        uint32_t code = 0, character = 0;
+        if (key == SDLK_SPACE) code = KEY_SPACE, character = ' ';
+        else if (key == SDLK_RETURN || key == SDLK_KP_ENTER) code = KEY_RETURN, character = '\r';
+        else if (key == SDLK_ESCAPE) code = KEY_ESCAPE, character = 0x1B;
+        else if (key >= SDLK_a && key <= SDLK_z) code = (uint32_t)(key - SDLK_a + 'A');
+        else if (key >= SDLK_0 && key <= SDLK_9) code = (uint32_t)key;
+        if (code) push(MSG_KEYDOWN, code, 0, 0);
+        if (character) push(MSG_CHAR, character, 0, 0);
+        break;
+      }
+      default:
+        break;
+    }
+  }
+  if (sdl.timerPeriod && (int32_t)(platformTicks() - sdl.nextTimer) >= 0) {
+    sdl.nextTimer = platformTicks() + sdl.timerPeriod;
+    bool queued = false;
+    for (const PlatformMessage& m : sdl.queue) queued = queued || m.id == MSG_TIMER;
+    if (!queued) push(MSG_TIMER, 1, 0, 0);
+  }
+  present();
+}
+
+}  // namespace
+
+uint32_t platformTicks() {
+  timespec now;
+  clock_gettime(CLOCK_MONOTONIC, &now);
+  return (uint32_t)((uint64_t)now.tv_sec * 1000u + (uint64_t)now.tv_nsec / 1000000u);
+}
+
+void platformSleep(uint32_t ms) {
+  if (ms == 0) {
+    sched_yield();
+    return;
+  }
+  timespec wait{(time_t)(ms / 1000), (long)(ms % 1000) * 1000000L};
+  while (nanosleep(&wait, &wait) != 0) {
+  }
+}
+
+bool platformPeekMessage(PlatformMessage* out, uint32_t first, uint32_t last, bool remove) {
+  pumpEvents();
+  for (auto it = sdl.queue.begin(); it != sdl.queue.end(); ++it) {
+    if ((first == 0 && last == 0) || (it->id >= first && it->id <= last)) {
+      if (out) *out = *it;
+      if (remove) sdl.queue.erase(it);
+      return true;
+    }
+  }
+  return false;
+}
+
+void platformPostMessage(const PlatformMessage& message) { sdl.queue.push_back(message); }
+
+void platformStartTimer(uint32_t periodMs) {
+  sdl.timerPeriod = periodMs;
+  sdl.nextTimer = platformTicks() + periodMs;
+}
+
+void platformStopTimer() { sdl.timerPeriod = 0; }
+
+void platformNoteWaitingForPlayer(PlayerWait) {}
+
+void platformCreateWindow(int width, int height) {
+  if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_TIMER) != 0) {
+    fprintf(stderr, "quillrune: cannot start SDL: %s\n", SDL_GetError());
+    exit(1);
+  }
+  sdl.window = SDL_CreateWindow("", 20, 40, width, height, SDL_WINDOW_HIDDEN);
+  if (!sdl.window) {
+    fprintf(stderr, "quillrune: cannot open the window: %s\n", SDL_GetError());
+    exit(1);
+  }
+  sdl.renderer = SDL_CreateRenderer(sdl.window, -1, 0);
+  platformResizeWindow(width, height);
+}
+
+void platformResizeWindow(int width, int height) {
+  sdl.width = width;
+  sdl.height = height;
+  sdl.picture.assign((size_t)rowBytes(width) * height, 0);
+  if (sdl.window) {
+    SDL_SetWindowSize(sdl.window, width, height);
+    if (width == 800) SDL_SetWindowPosition(sdl.window, 20, 50);
+    createTexture();
+  }
+  sdl.changedTop = 0;
+  sdl.changedBottom = height - 1;
+}
+
+void platformShowWindow() {
+  SDL_ShowWindow(sdl.window);
+  present();
+}
+
+void platformSetCaption(const char* sjisText) {
+  sdl.caption = platformSjisToUtf8(sjisText);
+  SDL_SetWindowTitle(sdl.window, sdl.caption.c_str());
+}
+
+uint8_t* platformWindowPicture() { return sdl.picture.data(); }
+
+void platformWindowPictureChanged(int top, int bottom) {
+  if (top < 0) top = 0;
+  if (bottom >= sdl.height) bottom = sdl.height - 1;
+  if (top > bottom) return;
+  if (sdl.changedTop < 0 || top < sdl.changedTop) sdl.changedTop = top;
+  if (bottom > sdl.changedBottom) sdl.changedBottom = bottom;
+}
+
+MessageBoxAnswer platformMessageBox(const char* sjisTitle, const char* sjisText, MessageBoxKind kind) {
+  std::string title = platformSjisToUtf8(sjisTitle), text = platformSjisToUtf8(sjisText);
+  SDL_MessageBoxButtonData okButton[] = {{SDL_MESSAGEBOX_BUTTON_RETURNKEY_DEFAULT, ANSWER_OK, "OK"}};
+  SDL_MessageBoxButtonData yesNo[] = {{SDL_MESSAGEBOX_BUTTON_ESCAPEKEY_DEFAULT, ANSWER_NO, "いいえ"},
+                                      {SDL_MESSAGEBOX_BUTTON_RETURNKEY_DEFAULT, ANSWER_YES, "はい"}};
+  SDL_MessageBoxData data{};
+  data.flags = SDL_MESSAGEBOX_INFORMATION;
+  data.window = sdl.window;
+  data.title = title.c_str();
+  data.message = text.c_str();
+  data.numbuttons = kind == BOX_OK ? 1 : 2;
+  data.buttons = kind == BOX_OK ? okButton : yesNo;
+  int pressed = kind == BOX_OK ? ANSWER_OK : ANSWER_NO;
+  if (SDL_ShowMessageBox(&data, &pressed) != 0) fprintf(stderr, "%s\n%s\n", title.c_str(), text.c_str());
+  if (pressed < 0) pressed = kind == BOX_OK ? ANSWER_OK : ANSWER_NO;
+  return (MessageBoxAnswer)pressed;
+}
+
+void platformNoteTextLine(const char*) {}
+
+void platformExitProcess(int code) {
+  if (sdl.renderer) SDL_DestroyRenderer(sdl.renderer);
+  if (sdl.window) SDL_DestroyWindow(sdl.window);
+  SDL_Quit();
+  exit(code);
+}

@@ -1,0 +1,173 @@
+// The interpreter loop: one statement per pass, straight from scriptText.
+// Commands go to their handlers; text lines, with their variables
+// substituted, go to the text display.
+#include <cstring>
+#include <unordered_map>
+
+#include "graphics/graphics.h"
+#include "media/media.h"
+#include "script/engine_text.h"
+#include "script/script.h"
+#include "shell/shell.h"
+#include "text/text.h"
+
+namespace {
+
+inline char at(int32_t pos) { return theEngine->scriptText[pos]; }
+
+// Every area's commands, looked up by word.
+const std::unordered_map<std::string, const CommandEntry*>& commandIndex() {
+  static std::unordered_map<std::string, const CommandEntry*> index = [] {
+    std::unordered_map<std::string, const CommandEntry*> built;
+    const CommandTable* tables[] = {&variableCommandTable, &controlCommandTable, &interpreterCommandTable,
+                                    &graphicsCommandTable, &textCommandTable,    &shellCommandTable,
+                                    &mediaCommandTable};
+    for (const CommandTable* table : tables)
+      for (int i = 0; i < table->count; i++) built.emplace(table->entries[i].name, &table->entries[i]);
+    return built;
+  }();
+  return index;
+}
+
+// Appends a number in full-width digits: "－" before a negative value, no
+// leading zeros, "０" for zero.
+void appendFullWidthNumber(std::string& out, int32_t value) {
+  static const char* digits[10];
+  static const char* minus;
+  if (!minus) {
+    const char* utf8[10] = {"０", "１", "２", "３", "４", "５", "６", "７", "８", "９"};
+    for (int i = 0; i < 10; i++) digits[i] = engineText(utf8[i]);
+    minus = engineText("－");
+  }
+  uint32_t magnitude = value < 0 ? 0u - (uint32_t)value : (uint32_t)value;
+  if (value < 0) out += minus;
+  char decimal[12];
+  int count = 0;
+  do {
+    decimal[count++] = (char)(magnitude % 10);
+    magnitude /= 10;
+  } while (magnitude);
+  while (count > 0) out += digits[(int)decimal[--count]];
+}
+
+void cmdGame(int) {
+  Engine& e = *theEngine;
+  e.defineBlockDone = 1;
+  memcpy(e.menuFontFace, e.defaultFontFace, sizeof e.menuFontFace);
+  memcpy(e.fontFace, e.defaultFontFace, sizeof e.fontFace);
+  defineBlockEnded();
+}
+
+void cmdDefinereset(int) { theEngine->restartRequested = 1; }
+
+void cmdEnd(int) { destroyMainWindow(); }
+
+void cmdReset(int) { gameReset(); }
+
+const CommandEntry interpreterCommands[] = {
+    {"game", MODE_DEFINE, cmdGame},
+    {"definereset", MODE_BOTH, cmdDefinereset},
+    {"end", MODE_BOTH, cmdEnd},
+    {"reset", MODE_GAME, cmdReset},
+};
+
+}  // namespace
+
+const CommandTable interpreterCommandTable = {interpreterCommands,
+                                              sizeof interpreterCommands / sizeof interpreterCommands[0]};
+
+std::string buildTextLine() {
+  Engine& e = *theEngine;
+  std::string line;
+  for (;;) {
+    char c = at(e.scriptPos);
+    if (c == '\n' || c == 0) break;
+    if (c == '$') {
+      line += readString();
+    } else if (c == '%' && !(e.scriptPos >= 2 && at(e.scriptPos - 2) == '!')) {
+      appendFullWidthNumber(line, readNumber());
+    } else {
+      line.push_back(c);
+      e.scriptPos++;
+    }
+  }
+  return line;
+}
+
+void dispatchCommand(const std::string& word, int defineMode) {
+  Engine& e = *theEngine;
+  if (e.resetPending) {
+    gameReset();
+    return;
+  }
+  auto found = commandIndex().find(word);
+  if (found != commandIndex().end()) {
+    const CommandEntry* command = found->second;
+    CommandMode wanted = defineMode ? MODE_DEFINE : MODE_GAME;
+    if (command->mode == MODE_BOTH || command->mode == wanted) {
+      command->handler(defineMode);
+      return;
+    }
+  }
+  scriptErrorf("構文エラー", "不正な命令\"%s\"です。", word.c_str());
+}
+
+void runInterpreter(int defineMode) {
+  Engine& e = *theEngine;
+  if (defineMode) {
+    jumpToLabel("define");
+    e.trapLabel.clear();
+    e.defineBlockDone = 0;
+  }
+  skipBlanks();
+  for (;;) {
+    if (e.restartRequested) return;
+    platformSleep(0);
+    if (!e.trapLabel.empty()) {
+      PlatformMessage message;
+      bool released = platformPeekMessage(&message, MSG_LBUTTONUP, MSG_LBUTTONUP, true);
+      if (released || e.leftClicked) {
+        std::string label = e.trapLabel;
+        jumpToLabel(label);
+        e.trapLabel.clear();
+        if (!released) e.leftClicked = 0;
+      }
+    }
+    if (!defineMode && e.penColumn == 0 && e.penRow == 0) captureSavePoint();
+    char c = at(e.scriptPos);
+    if (c == 0) scriptErrorf("スクリプトエラー", "ファイルの終端に達しました。");
+    if (c == '\t' || c == '\n' || c == ' ' || c == ':') {
+      e.scriptPos++;
+      continue;
+    }
+    if (c == '*' || c == ';') {
+      while (at(e.scriptPos) != '\n' && at(e.scriptPos) != 0) e.scriptPos++;
+      continue;
+    }
+    if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_') {
+      std::string word = readToken();
+      dispatchCommand(word, defineMode);
+      if (defineMode && e.defineBlockDone) return;
+      continue;
+    }
+    if (defineMode) scriptErrorf("定義ブロックエラー", "*defineブロックには、表示文はおけません。");
+    std::string line = buildTextLine();
+    displayText(line.c_str());
+    if (e.resetPending) gameReset();
+  }
+}
+
+void gameReset() {
+  Engine& e = *theEngine;
+  stopAllMedia();
+  resetTextForGame();
+  e.trapLabel.clear();
+  e.resetPending = 0;
+  resetSceneForGame();
+  for (int i = 0; i < kLocalVariableCount; i++) {
+    e.numVars[i] = 0;
+    e.strVars[i].clear();
+  }
+  jumpToLabel("start");
+  e.callDepth = 0;
+}

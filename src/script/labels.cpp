@@ -1,0 +1,42 @@
+// The label table: every "*name" that starts a line, with the offset where
+// execution continues after it. Built once per engine pass.
+#include "script/script.h"
+
+void buildLabelTable() {
+  Engine& e = *theEngine;
+  e.labelCount = 0;
+  e.labelIndex.clear();
+  e.scriptPos = 0;
+  for (;;) {
+    char c = e.scriptText[e.scriptPos];
+    if (c == 0) break;
+    if (c == ' ' || c == '\t' || c == '\n') {
+      e.scriptPos++;
+      continue;
+    }
+    if (c == '*') {
+      std::string name = readLabel();
+      if (e.labelIndex.count(name)) scriptErrorf("エラー", "ラベル*%sの多重定義です。", name.c_str());
+      if (e.labelCount >= kLabelCapacity) scriptErrorf("エラー", "ラベルが5000を超えました。");
+      skipBlanks();
+      if (e.scriptText[e.scriptPos] == '\n') e.scriptPos++;
+      LabelEntry& row = e.labels[e.labelCount];
+      row.offset = e.scriptPos;
+      row.name = name;
+      e.labelIndex.emplace(name, e.labelCount);
+      e.labelCount++;
+      continue;
+    }
+    while (e.scriptText[e.scriptPos] != '\n' && e.scriptText[e.scriptPos] != 0) e.scriptPos++;
+  }
+}
+
+void jumpToLabel(const std::string& name) {
+  Engine& e = *theEngine;
+  std::string lowered = name;
+  for (char& c : lowered)
+    if (c >= 'A' && c <= 'Z') c = (char)(c + 32);
+  auto found = e.labelIndex.find(lowered);
+  if (found == e.labelIndex.end()) scriptErrorf("ラベルエラー", "ラベル*%sは存在しません", name.c_str());
+  e.scriptPos = e.labels[found->second].offset;
+}

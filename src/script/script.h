@@ -1,0 +1,69 @@
+// The script engine: loading, errors, value readers, labels, variables,
+// the interpreter loop and control flow.
+#pragma once
+#include <cstdint>
+#include <string>
+
+#include "engine.h"
+
+// Loading
+void loadScript();
+
+// Errors. Both titles and messages are Shift_JIS; scriptErrorf takes UTF-8
+// literals for the title and the format and Shift_JIS for any %s argument.
+[[noreturn]] void scriptError(const char* title, const char* message);
+[[noreturn]] void scriptErrorf(const char* titleUtf8, const char* formatUtf8, ...);
+// The text scriptError shows before its message box, without showing it.
+std::string scriptErrorText(const char* message);
+
+// Value readers: all read at scriptPos and move it past what they read.
+void skipBlanks();
+void skipBlanksAndLineEnds();
+std::string readToken();
+int32_t readNumber();
+std::string readString();
+std::string readLabel();
+uint32_t readColor(int32_t position);
+void expectComma();
+// True when the next byte (after blanks) is a comma, i.e. another argument follows.
+bool nextIsComma();
+// Checks a variable number and reports it when it is outside 0..4095.
+int32_t checkVariableNumber(int32_t number);
+
+// Labels
+void buildLabelTable();
+void jumpToLabel(const std::string& name);
+
+// Variables
+void applyIntLimits();
+uint32_t drawRandom();
+void clearVariableBounds();
+
+// File log
+bool fileLogContains(const std::string& name);
+
+// Interpreter
+void runInterpreter(int defineMode);
+void dispatchCommand(const std::string& word, int defineMode);
+void gameReset();
+std::string buildTextLine();
+void captureSavePoint();
+
+// Commands: each area keeps a table of its own.
+enum CommandMode { MODE_BOTH, MODE_DEFINE, MODE_GAME };
+struct CommandEntry {
+  const char* name;
+  CommandMode mode;
+  void (*handler)(int defineMode);
+};
+struct CommandTable {
+  const CommandEntry* entries;
+  int count;
+};
+extern const CommandTable variableCommandTable;
+extern const CommandTable controlCommandTable;
+extern const CommandTable interpreterCommandTable;
+extern const CommandTable graphicsCommandTable;
+extern const CommandTable textCommandTable;
+extern const CommandTable shellCommandTable;
+extern const CommandTable mediaCommandTable;

@@ -1,0 +1,111 @@
+// Script errors: the message, the file and line that hold scriptPos, and the
+// lines before the error point, shown in a message box; then the engine
+// shuts down.
+#include <cstdarg>
+#include <cstdio>
+#include <cstring>
+
+#include "media/media.h"
+#include "script/engine_text.h"
+#include "script/script.h"
+#include "shell/shell.h"
+
+namespace {
+
+constexpr size_t kContextLimit = 1999;  // the context never grows past this
+
+const char* singleFileName() {
+  return theEngine->scriptForm == SCRIPT_KEYED ? "qrun_sec.dat" : "qrunipt.dat";
+}
+
+// Length of the Shift_JIS character that starts with this byte.
+int characterLength(unsigned char lead) {
+  return ((lead >= 0x81 && lead <= 0x9F) || (lead >= 0xE0 && lead <= 0xFC)) ? 2 : 1;
+}
+
+// Cuts the context to the limit, dropping whole lines from the front and,
+// if the current line alone is too long, its oldest characters.
+std::string cutContext(const std::string& context, int32_t lineStart, int32_t end) {
+  if (context.size() <= kContextLimit) return context;
+  size_t cut = 0;
+  while (context.size() - cut > kContextLimit) {
+    size_t nextLine = context.find('\n', cut);
+    if (nextLine == std::string::npos || nextLine + 2 > context.size()) break;
+    cut = nextLine + 2;  // the LF and its marker
+  }
+  if (context.size() - cut <= kContextLimit) return context.substr(cut);
+  // Only the current line is left and it is too long: keep its tail, cut
+  // between two characters.
+  const char* text = theEngine->scriptText;
+  int32_t p = lineStart;
+  while (end - p > (int32_t)kContextLimit) p += characterLength((unsigned char)text[p]);
+  return std::string(text + p, text + end);
+}
+
+}  // namespace
+
+std::string scriptErrorText(const char* message) {
+  Engine& e = *theEngine;
+  std::string out = message;
+  out += "\n\n";
+
+  int32_t pos = e.scriptPos;
+  const char* text = e.scriptText;
+  if (!text) pos = 0;
+  int file = 0;
+  int32_t lines = 0, fileStartLines = 0;
+  int32_t lastLf[3] = {0, 0, 0};  // oldest first
+  bool numbered = e.scriptForm == SCRIPT_NUMBERED;
+  for (int32_t i = 0; i < pos; i++) {
+    if (numbered && file < kScriptFileCount - 1 && i > e.fileEndOffsets[file]) {
+      file++;
+      while (file < kScriptFileCount - 1 && e.fileEndOffsets[file] == kAbsentFile) file++;
+      fileStartLines = lines;
+    }
+    if (text[i] == '\n') {
+      lines++;
+      lastLf[0] = lastLf[1];
+      lastLf[1] = lastLf[2];
+      lastLf[2] = i;
+    }
+  }
+  char header[64];
+  if (numbered)
+    snprintf(header, sizeof header, "%d.txt line:%d\n", file, (int)(lines - fileStartLines + 1));
+  else
+    snprintf(header, sizeof header, "%s line:%d\n", singleFileName(), (int)(lines + 1));
+  out += header;
+
+  int32_t from = lines >= 3 ? lastLf[0] : 0;
+  std::string context;
+  int32_t lineStart = from;
+  for (int32_t i = from; i < pos; i++) {
+    context.push_back(text[i]);
+    if (text[i] == '\n') {
+      context.push_back(i == lastLf[2] ? '>' : '|');
+      lineStart = i + 1;
+    }
+  }
+  out += cutContext(context, lineStart, pos);
+  if (out.size() >= kMessageTextSize) out.resize(kMessageTextSize - 1);
+  return out;
+}
+
+void scriptError(const char* title, const char* message) {
+  Engine& e = *theEngine;
+  std::string shown = scriptErrorText(message);
+  memcpy(e.messageText, shown.c_str(), shown.size() + 1);
+  platformMessageBox(title, e.messageText, BOX_OK);
+  stopAllMedia();
+  destroyMainWindow();
+}
+
+void scriptErrorf(const char* titleUtf8, const char* formatUtf8, ...) {
+  Engine& e = *theEngine;
+  va_list args;
+  va_start(args, formatUtf8);
+  vsnprintf(e.messageText, sizeof e.messageText, engineText(formatUtf8), args);
+  va_end(args);
+  std::string message = e.messageText;  // scriptError rebuilds messageText
+  scriptError(engineText(titleUtf8), message.c_str());
+}

@@ -1,0 +1,84 @@
+// Start-up, the engine pass and shut-down.
+#include <cstring>
+
+#include "graphics/graphics.h"
+#include "media/media.h"
+#include "script/engine_text.h"
+#include "script/script.h"
+#include "shell/shell.h"
+#include "text/text.h"
+
+Engine* theEngine = nullptr;
+
+namespace {
+
+void resetPassDefaults() {
+  Engine& e = *theEngine;
+  e.cdTrack = -1;
+  e.speedIndex = 1;
+  e.waveEnabled = 1;
+  e.cdEnabled = 1;
+  e.restartRequested = 0;
+  e.randomState = platformTicks();
+  e.scriptPos = 0;
+  e.labelCount = 0;
+  e.numAliasCount = 0;
+  e.strAliasCount = 0;
+  e.modeExt = 0;
+  clearVariableBounds();
+  snprintf(e.defaultFontFace, sizeof e.defaultFontFace, "%s", engineText("ＭＳ ゴシック"));
+  if (e.screenWidth != 640 || e.screenHeight != 480) {
+    e.screenWidth = 640;
+    e.screenHeight = 480;
+    platformResizeWindow(640, 480);
+  }
+}
+
+}  // namespace
+
+void startEngine() {
+  delete theEngine;
+  theEngine = new Engine();
+  theEngine->screenWidth = 640;
+  theEngine->screenHeight = 480;
+  theEngine->cdTrack = -1;
+  platformCreateWindow(640, 480);
+  theEngine->windowCreated = 1;
+  runEngine();
+}
+
+void runEngine() {
+  Engine& e = *theEngine;
+  for (;;) {
+    resetPassDefaults();
+    e.scriptText = new char[kScriptCapacity + 1];
+    loadScript();
+    buildLabelTable();
+    runInterpreter(1);
+    if (!e.restartRequested) {
+      platformShowWindow();
+      platformSleep(10);
+      platformStartTimer(100);
+    }
+    while (!e.restartRequested) {
+      gameReset();
+      platformSleep(5);
+      runInterpreter(0);
+    }
+    delete[] e.scriptText;
+    e.scriptText = nullptr;
+  }
+}
+
+void defineBlockEnded() {
+  // The menu bar, and with it the auto-mode item that `game` removes unless
+  // mode_ext was given, arrives with the window's menus.
+}
+
+void shutdown() {
+  stopAllMedia();
+  platformStopTimer();
+  platformExitProcess(0);
+}
+
+void destroyMainWindow() { shutdown(); }

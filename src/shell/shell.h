@@ -1,0 +1,17 @@
+// The application shell: start-up, the engine pass, the window procedure
+// and shut-down.
+#pragma once
+#include "engine.h"
+
+// Process entry: makes the engine and runs passes until the program ends.
+[[noreturn]] void startEngine();
+[[noreturn]] void runEngine();
+[[noreturn]] void shutdown();
+[[noreturn]] void destroyMainWindow();
+// Called by `game` when the define block has run.
+void defineBlockEnded();
+
+// Handles one window message.
+void windowProc(const PlatformMessage& message);
+// Removes one waiting message, if any, and handles it; true when there was one.
+bool pumpOneMessage();

@@ -1,0 +1,60 @@
+// The main window's message handling: input becomes the click state that
+// the waits poll.
+#include "script/engine_text.h"
+#include "script/script.h"
+#include "shell/shell.h"
+
+void windowProc(const PlatformMessage& message) {
+  Engine& e = *theEngine;
+  e.lastMessage = message.id;
+  switch (message.id) {
+    case MSG_CLOSE:
+      platformStopTimer();
+      if (platformMessageBox(engineText("終了確認"), engineText("終了しますか？"), BOX_YESNO) == ANSWER_YES) {
+        e.autoMode = e.skipMode = e.autoClick = 0;
+        destroyMainWindow();
+      }
+      platformStartTimer(100);
+      break;
+    case MSG_DESTROY:
+      shutdown();
+    case MSG_CHAR:
+      if (message.wParam == ' ' || message.wParam == '\r') e.leftClicked = 1;
+      break;
+    case MSG_MOUSEMOVE:
+      e.mouseX = message.x;
+      e.mouseY = message.y;
+      break;
+    case MSG_LBUTTONDOWN:
+    case MSG_RBUTTONDOWN:
+      e.mouseX = e.clickX = message.x;
+      e.mouseY = e.clickY = message.y;
+      break;
+    case MSG_LBUTTONUP:
+    case MSG_RBUTTONUP:
+      if (e.autoMode || e.skipMode) {
+        // Ends the mode; not a click.
+        e.autoMode = e.skipMode = 0;
+        break;
+      }
+      if (message.id == MSG_LBUTTONUP)
+        e.leftClicked = 1;
+      else
+        e.rightClicked = 1;
+      e.mouseX = e.clickX = message.x;
+      e.mouseY = e.clickY = message.y;
+      break;
+    default:
+      break;
+  }
+}
+
+bool pumpOneMessage() {
+  PlatformMessage message;
+  if (!platformPeekMessage(&message, 0, 0, true)) return false;
+  windowProc(message);
+  return true;
+}
+
+static const CommandEntry shellCommands[] = {{nullptr, MODE_BOTH, nullptr}};
+const CommandTable shellCommandTable = {shellCommands, 0};

@@ -1,0 +1,9 @@
+// Text and interaction: the text window, the text display, waits and menus.
+#pragma once
+#include "engine.h"
+
+// Shows one text line (Shift_JIS) as the script gave it, after variable
+// substitution.
+void displayText(const char* text);
+// Puts the text settings and the click state back to their game-start values.
+void resetTextForGame();
