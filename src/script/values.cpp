@@ -53,16 +53,10 @@ int32_t checkVariableNumber(int32_t number) {
   return number;
 }
 
-int32_t readNumber() {
+// A plain value: a literal or a numeric alias.
+static int32_t readPlainNumber() {
   Engine& e = *theEngine;
-  skipBlanks();
   char c = at(e.scriptPos);
-  if (c == '%') {
-    e.scriptPos++;
-    int32_t number = checkVariableNumber(readNumber());
-    skipBlanks();
-    return e.numVars[number];
-  }
   if ((c >= '0' && c <= '9') || c == '+' || c == '-') {
     bool negative = false;
     if (c == '+' || c == '-') {
@@ -82,19 +76,32 @@ int32_t readNumber() {
       value = value * 10u + (uint32_t)(digits[count - 1] - '0');
     }
     if (negative) value = 0u - value;
-    skipBlanks();
     return (int32_t)value;
   }
   std::string name = readToken();
   if (!name.empty()) {
-    for (int i = 0; i < e.numAliasCount; i++) {
-      if (e.numAliasNames[i] == name) {
-        skipBlanks();
-        return e.numAliasValues[i];
-      }
-    }
+    for (int i = 0; i < e.numAliasCount; i++)
+      if (e.numAliasNames[i] == name) return e.numAliasValues[i];
   }
   scriptErrorf("構文エラー", "数字がくるべきところに数字がありません。");
+}
+
+int32_t readNumber() {
+  Engine& e = *theEngine;
+  // Each leading % reads the variable whose number follows, so %%3 is the
+  // variable numbered by %3. Counted rather than recursed, so that a long
+  // run of % cannot exhaust the stack.
+  int64_t indirections = 0;
+  for (;;) {
+    skipBlanks();
+    if (at(e.scriptPos) != '%') break;
+    e.scriptPos++;
+    indirections++;
+  }
+  int32_t value = readPlainNumber();
+  skipBlanks();
+  for (int64_t i = 0; i < indirections; i++) value = e.numVars[checkVariableNumber(value)];
+  return value;
 }
 
 std::string readString() {
