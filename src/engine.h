@@ -7,6 +7,7 @@
 #include <unordered_map>
 
 #include "platform/platform.h"
+#include "shell/menu.h"
 
 constexpr int kVariableCount = 4096;
 constexpr int kLocalVariableCount = 200;

@@ -4,3 +4,5 @@
 // Stops CD audio, MIDI, wave, MP3 and video at once, without fades, and
 // clears their repeat flags (script errors, the game reset, shut-down).
 void stopAllMedia();
+// Stops CD audio with its fade (the ＣＤ－ＤＡ再生 オフ menu item).
+void stopCdWithFade();

@@ -9,3 +9,5 @@ void stopAllMedia() {
 
 static const CommandEntry mediaCommands[] = {{nullptr, MODE_BOTH, nullptr}};
 const CommandTable mediaCommandTable = {mediaCommands, 0};
+
+void stopCdWithFade() {}

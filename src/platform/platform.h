@@ -61,6 +61,8 @@ void platformResizeWindow(int width, int height);
 void platformShowWindow();
 void platformSetCaption(const char* sjisText);
 uint8_t* platformWindowPicture();
+// Desktop full screen with the picture scaled up; false when it cannot be done.
+bool platformSetFullScreen(bool on);
 // Marks rows [top, bottom] of the window picture as changed.
 void platformWindowPictureChanged(int top, int bottom);
 

@@ -42,6 +42,9 @@ void startEngine() {
   theEngine->screenWidth = 640;
   theEngine->screenHeight = 480;
   theEngine->cdTrack = -1;
+  snprintf(theEngine->versionText, sizeof theEngine->versionText, "Quillrune Version 1.24");
+  snprintf(theEngine->creditText, sizeof theEngine->creditText, "Quillrune - picture-and-text adventures on Linux");
+  loadMenuBar();
   platformCreateWindow(640, 480);
   theEngine->windowCreated = 1;
   runEngine();
@@ -53,6 +56,7 @@ void runEngine() {
     resetPassDefaults();
     e.scriptText = new char[kScriptCapacity + 1];
     loadScript();
+    setMenuItemChecked(MENU_FONT_DEFAULT, true);
     buildLabelTable();
     runInterpreter(1);
     if (!e.restartRequested) {
@@ -71,8 +75,15 @@ void runEngine() {
 }
 
 void defineBlockEnded() {
-  // The menu bar, and with it the auto-mode item that `game` removes unless
-  // mode_ext was given, arrives with the window's menus.
+  Engine& e = *theEngine;
+  if (e.modeExt) return;
+  // Without mode_ext the game offers no auto mode: its bar item goes.
+  for (int i = 0; i < 10 && i < e.menuEntryCount;) {
+    if (e.menuEntries[i].commandId == MENU_AUTO_MODE)
+      deleteMenuEntry(i);
+    else
+      i++;
+  }
 }
 
 void shutdown() {

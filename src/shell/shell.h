@@ -11,6 +11,16 @@
 // Called by `game` when the define block has run.
 void defineBlockEnded();
 
+// Window commands (window_commands.cpp).
+void cmdCaption(int);
+void cmdMesbox(int);
+void cmdMenuFull(int);
+void cmdMenuWindow(int);
+void cmdMenuClickPage(int);
+void cmdMenuClickDef(int);
+void cmdKillmenu(int);
+void cmdVersionstr(int);
+
 // Handles one window message.
 void windowProc(const PlatformMessage& message);
 // Removes one waiting message, if any, and handles it; true when there was one.

@@ -24,6 +24,11 @@ void windowProc(const PlatformMessage& message) {
     case MSG_MOUSEMOVE:
       e.mouseX = message.x;
       e.mouseY = message.y;
+      // In full screen the menu bar shows while the pointer is in the top 20 pixels.
+      if (e.fullScreen) e.menuHidden = message.y >= 20;
+      break;
+    case MSG_COMMAND:
+      menuCommand(message.wParam & 0xFFFF);
       break;
     case MSG_LBUTTONDOWN:
     case MSG_RBUTTONDOWN:
@@ -56,5 +61,14 @@ bool pumpOneMessage() {
   return true;
 }
 
-static const CommandEntry shellCommands[] = {{nullptr, MODE_BOTH, nullptr}};
-const CommandTable shellCommandTable = {shellCommands, 0};
+static const CommandEntry shellCommands[] = {
+    {"caption", MODE_BOTH, cmdCaption},
+    {"mesbox", MODE_BOTH, cmdMesbox},
+    {"menu_full", MODE_GAME, cmdMenuFull},
+    {"menu_window", MODE_GAME, cmdMenuWindow},
+    {"menu_click_page", MODE_GAME, cmdMenuClickPage},
+    {"menu_click_def", MODE_GAME, cmdMenuClickDef},
+    {"killmenu", MODE_DEFINE, cmdKillmenu},
+    {"versionstr", MODE_DEFINE, cmdVersionstr},
+};
+const CommandTable shellCommandTable = {shellCommands, sizeof shellCommands / sizeof shellCommands[0]};

@@ -62,6 +62,7 @@ struct HeadlessState {
   int width = 640, height = 480;
   std::vector<uint8_t> picture;
   std::string caption;
+  bool fullScreen = false;
 
   // Records
   std::string messageLog;        // message boxes, as printed (UTF-8)

@@ -260,6 +260,11 @@ void platformSetCaption(const char* sjisText) { headless.caption = platformSjisT
 
 uint8_t* platformWindowPicture() { return headless.picture.data(); }
 
+bool platformSetFullScreen(bool on) {
+  headless.fullScreen = on;
+  return true;
+}
+
 void platformWindowPictureChanged(int, int) {}
 
 MessageBoxAnswer platformMessageBox(const char* sjisTitle, const char* sjisText, MessageBoxKind kind) {

@@ -189,6 +189,15 @@ void platformSetCaption(const char* sjisText) {
 
 uint8_t* platformWindowPicture() { return sdl.picture.data(); }
 
+bool platformSetFullScreen(bool on) {
+  if (!sdl.window) return false;
+  if (SDL_SetWindowFullscreen(sdl.window, on ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0) != 0) return false;
+  if (!on) SDL_SetWindowPosition(sdl.window, 20, 50);
+  sdl.changedTop = 0;
+  sdl.changedBottom = sdl.height - 1;
+  return true;
+}
+
 void platformWindowPictureChanged(int top, int bottom) {
   if (top < 0) top = 0;
   if (bottom >= sdl.height) bottom = sdl.height - 1;

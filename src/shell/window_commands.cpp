@@ -1,0 +1,54 @@
+// Script commands that drive the window and its menu bar.
+#include <cstring>
+
+#include "script/engine_text.h"
+#include "script/script.h"
+#include "shell/shell.h"
+
+namespace {
+
+// Lets the window handle what is waiting, posts the menu command, and lets
+// it handle that too, so the command has taken effect when the script goes on.
+void runMenuCommand(uint32_t id, uint32_t sleepMs) {
+  for (int i = 0; i < 50; i++) {
+    pumpOneMessage();
+    platformSleep(sleepMs);
+  }
+  platformPostMessage(PlatformMessage{MSG_COMMAND, id, 0, 0});
+  for (int i = 0; i < 50; i++) {
+    pumpOneMessage();
+    platformSleep(sleepMs);
+  }
+}
+
+}  // namespace
+
+void cmdCaption(int) {
+  std::string text = readString();
+  platformSetCaption(text.c_str());
+}
+
+void cmdMesbox(int) {
+  std::string message = readString();
+  expectComma();
+  std::string title = readString();
+  platformStopTimer();
+  platformMessageBox(title.c_str(), message.c_str(), BOX_OK);
+  platformStartTimer(100);
+}
+
+void cmdMenuFull(int) { runMenuCommand(MENU_FULL_SCREEN, 1); }
+void cmdMenuWindow(int) { runMenuCommand(MENU_WINDOW, 0); }
+void cmdMenuClickPage(int) { runMenuCommand(MENU_PAGE_MODE, 1); }
+void cmdMenuClickDef(int) { runMenuCommand(MENU_DISPLAY_DEFAULT, 1); }
+
+void cmdKillmenu(int) { deleteMenuEntry(readNumber()); }
+
+void cmdVersionstr(int) {
+  Engine& e = *theEngine;
+  std::string version = readString();
+  expectComma();
+  std::string credit = readString();
+  snprintf(e.versionText, sizeof e.versionText, "%s", version.c_str());
+  snprintf(e.creditText, sizeof e.creditText, "%s", credit.c_str());
+}
