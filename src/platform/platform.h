@@ -61,6 +61,12 @@ void platformResizeWindow(int width, int height);
 void platformShowWindow();
 void platformSetCaption(const char* sjisText);
 uint8_t* platformWindowPicture();
+// The menu bar, drawn by the engine: a strip of `height` rows above the
+// client area (over its top in full screen); height 0 takes it away. A
+// pop-up picture may lie over the client area at (x, y); null takes it away.
+// Both are 0x00RRGGBB pixels, rows top-down, copied by the call.
+void platformSetMenuStrip(const uint32_t* pixels, int width, int height);
+void platformSetPopup(const uint32_t* pixels, int x, int y, int width, int height);
 // Desktop full screen with the picture scaled up; false when it cannot be done.
 bool platformSetFullScreen(bool on);
 // Marks rows [top, bottom] of the window picture as changed.

@@ -63,6 +63,8 @@ struct HeadlessState {
   std::vector<uint8_t> picture;
   std::string caption;
   bool fullScreen = false;
+  int menuStripHeight = 0;       // the menu bar is never part of the picture
+  bool popupShown = false;
 
   // Records
   std::string messageLog;        // message boxes, as printed (UTF-8)

@@ -260,6 +260,10 @@ void platformSetCaption(const char* sjisText) { headless.caption = platformSjisT
 
 uint8_t* platformWindowPicture() { return headless.picture.data(); }
 
+void platformSetMenuStrip(const uint32_t*, int, int height) { headless.menuStripHeight = height; }
+
+void platformSetPopup(const uint32_t* pixels, int, int, int, int) { headless.popupShown = pixels != nullptr; }
+
 bool platformSetFullScreen(bool on) {
   headless.fullScreen = on;
   return true;

@@ -24,17 +24,41 @@ struct SdlState {
   std::deque<PlatformMessage> queue;
   uint32_t timerPeriod = 0, nextTimer = 0;
   std::string caption;
+  bool fullScreen = false;
+  // The menu strip and the pop-up, drawn by the engine.
+  SDL_Texture* strip = nullptr;
+  int stripHeight = 0;
+  SDL_Texture* popup = nullptr;
+  SDL_Rect popupRect{0, 0, 0, 0};
 };
 
 SdlState sdl;
 
 int rowBytes(int width) { return (width * 3 + 3) & ~3; }
 
+// Rows above the client area: the menu strip in window mode; in full screen
+// the strip lies over the top of the picture instead.
+int clientTop() { return sdl.fullScreen ? 0 : sdl.stripHeight; }
+
+void layOut() {
+  SDL_RenderSetLogicalSize(sdl.renderer, sdl.width, sdl.height + clientTop());
+  if (!sdl.fullScreen) SDL_SetWindowSize(sdl.window, sdl.width, sdl.height + clientTop());
+}
+
 void createTexture() {
   if (sdl.texture) SDL_DestroyTexture(sdl.texture);
   sdl.texture = SDL_CreateTexture(sdl.renderer, SDL_PIXELFORMAT_BGR24, SDL_TEXTUREACCESS_STREAMING, sdl.width,
                                   sdl.height);
-  SDL_RenderSetLogicalSize(sdl.renderer, sdl.width, sdl.height);
+  layOut();
+}
+
+SDL_Texture* makeTexture(SDL_Texture* old, const uint32_t* pixels, int width, int height) {
+  if (old) SDL_DestroyTexture(old);
+  if (!pixels || width <= 0 || height <= 0) return nullptr;
+  SDL_Texture* texture =
+      SDL_CreateTexture(sdl.renderer, SDL_PIXELFORMAT_RGB888, SDL_TEXTUREACCESS_STATIC, width, height);
+  if (texture) SDL_UpdateTexture(texture, nullptr, pixels, width * 4);
+  return texture;
 }
 
 void present() {
@@ -53,7 +77,17 @@ void present() {
   }
   SDL_SetRenderDrawColor(sdl.renderer, 0, 0, 0, 255);
   SDL_RenderClear(sdl.renderer);
-  SDL_RenderCopy(sdl.renderer, sdl.texture, nullptr, nullptr);
+  SDL_Rect client{0, clientTop(), sdl.width, sdl.height};
+  SDL_RenderCopy(sdl.renderer, sdl.texture, nullptr, &client);
+  if (sdl.strip) {
+    SDL_Rect strip{0, 0, sdl.width, sdl.stripHeight};
+    SDL_RenderCopy(sdl.renderer, sdl.strip, nullptr, &strip);
+  }
+  if (sdl.popup) {
+    SDL_Rect at = sdl.popupRect;
+    at.y += clientTop();
+    SDL_RenderCopy(sdl.renderer, sdl.popup, nullptr, &at);
+  }
   SDL_RenderPresent(sdl.renderer);
 }
 
@@ -70,7 +104,7 @@ void pumpEvents() {
         if (event.window.event == SDL_WINDOWEVENT_EXPOSED) push(MSG_PAINT, 0, 0, 0);
         break;
       case SDL_MOUSEMOTION:
-        push(MSG_MOUSEMOVE, 0, event.motion.x, event.motion.y);
+        push(MSG_MOUSEMOVE, 0, event.motion.x, event.motion.y - clientTop());
         break;
       case SDL_MOUSEBUTTONDOWN:
       case SDL_MOUSEBUTTONUP: {
@@ -78,7 +112,7 @@ void pumpEvents() {
         uint32_t id = 0;
         if (event.button.button == SDL_BUTTON_LEFT) id = down ? MSG_LBUTTONDOWN : MSG_LBUTTONUP;
         if (event.button.button == SDL_BUTTON_RIGHT) id = down ? MSG_RBUTTONDOWN : MSG_RBUTTONUP;
-        if (id) push(id, 0, event.button.x, event.button.y);
+        if (id) push(id, 0, event.button.x, event.button.y - clientTop());
         break;
       }
       case SDL_MOUSEWHEEL:
@@ -189,9 +223,25 @@ void platformSetCaption(const char* sjisText) {
 
 uint8_t* platformWindowPicture() { return sdl.picture.data(); }
 
+void platformSetMenuStrip(const uint32_t* pixels, int width, int height) {
+  sdl.strip = makeTexture(sdl.strip, pixels, width, height);
+  int rows = sdl.strip ? height : 0;
+  if (rows != sdl.stripHeight) {
+    sdl.stripHeight = rows;
+    layOut();
+  }
+}
+
+void platformSetPopup(const uint32_t* pixels, int x, int y, int width, int height) {
+  sdl.popup = makeTexture(sdl.popup, pixels, width, height);
+  sdl.popupRect = SDL_Rect{x, y, width, height};
+}
+
 bool platformSetFullScreen(bool on) {
   if (!sdl.window) return false;
   if (SDL_SetWindowFullscreen(sdl.window, on ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0) != 0) return false;
+  sdl.fullScreen = on;
+  layOut();
   if (!on) SDL_SetWindowPosition(sdl.window, 20, 50);
   sdl.changedTop = 0;
   sdl.changedBottom = sdl.height - 1;
