@@ -85,6 +85,29 @@ void platformNoteTextLine(const char* sjisText);
 std::string platformSjisToUtf8(const std::string& sjis);
 std::string platformUtf8ToSjis(const std::string& utf8);
 
+// Fonts. Face names are Shift_JIS. A face that is not installed or does not
+// cover Japanese is replaced by an installed Japanese fixed-pitch face.
+// Lists installed fixed-pitch faces that cover Japanese, sorted, at most
+// `capacity`; gives the count.
+int platformListFonts(std::string* sjisNames, int capacity);
+// Opens a font the way the window system makes one from a cell height (ascent
+// plus descent) and the width of a half-width character, in pixels. Fonts are
+// kept by (face, sizes, bold): asking again is cheap and gives the same
+// handle. -1 when no Japanese face is installed at all.
+int platformOpenFont(const char* sjisFace, int cellHeight, int halfWidth, bool bold);
+int platformFontAscent(int font);
+// Draws text into an 8-bit coverage picture (rows top-down, 0 = nothing) with
+// the top-left of its cell at (x, y), so the baseline lies at y + ascent. Each
+// pixel keeps the larger of its coverage and the glyph's, so drawing twice
+// overstrikes. Everything outside width x height is clipped. A null picture
+// only measures. Both give the advance width. Shift_JIS: one byte for ASCII
+// and half-width katakana, two bytes otherwise; bytes that are no character
+// draw nothing.
+int platformDrawSjisText(int font, const char* sjis, int length, uint8_t* coverage, int width, int height,
+                         int stride, int x, int y);
+int platformDrawUtf8Text(int font, const char* utf8, uint8_t* coverage, int width, int height, int stride,
+                         int x, int y);
+
 // Files, looked up by the names scripts use: exactly, then without regard to
 // ASCII case, with '\' read as '/', and as Shift_JIS converted to UTF-8.
 bool platformResolvePath(const char* name, std::string& path);
