@@ -61,6 +61,7 @@ void runEngine() {
     runInterpreter(1);
     if (!e.restartRequested) {
       platformShowWindow();
+      refreshMenuBar();
       platformSleep(10);
       platformStartTimer(100);
     }

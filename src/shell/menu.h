@@ -50,5 +50,12 @@ void insertFontItems(const char (*names)[kFontNameSize], const int* ids, int cou
 void deleteMenuEntry(int position);
 bool menuItemChecked(uint32_t id);
 void setMenuItemChecked(uint32_t id, bool checked);
+// The bar entry under a client position (-2: on the bar past the entries,
+// -1: not on the bar).
+int menuBarEntryAt(int x, int y);
+// Draws the bar again, or takes it away while it is hidden.
+void refreshMenuBar();
+// Opens an entry: posts its command, or lets the player choose from its pop-up.
+void openMenuEntry(int index);
 // Carries out a menu command, as chosen from the bar or posted.
 void menuCommand(uint32_t id);

@@ -25,18 +25,28 @@ void windowProc(const PlatformMessage& message) {
       e.mouseX = message.x;
       e.mouseY = message.y;
       // In full screen the menu bar shows while the pointer is in the top 20 pixels.
-      if (e.fullScreen) e.menuHidden = message.y >= 20;
+      if (e.fullScreen && e.menuHidden != (message.y >= 20)) {
+        e.menuHidden = message.y >= 20;
+        refreshMenuBar();
+      }
       break;
     case MSG_COMMAND:
       menuCommand(message.wParam & 0xFFFF);
+      refreshMenuBar();
       break;
     case MSG_LBUTTONDOWN:
     case MSG_RBUTTONDOWN:
+      // A press on the menu bar belongs to the bar, not to the game.
+      if (int entry = menuBarEntryAt(message.x, message.y); entry != -1) {
+        if (message.id == MSG_LBUTTONDOWN) openMenuEntry(entry);
+        break;
+      }
       e.mouseX = e.clickX = message.x;
       e.mouseY = e.clickY = message.y;
       break;
     case MSG_LBUTTONUP:
     case MSG_RBUTTONUP:
+      if (menuBarEntryAt(message.x, message.y) != -1) break;
       if (e.autoMode || e.skipMode) {
         // Ends the mode; not a click.
         e.autoMode = e.skipMode = 0;

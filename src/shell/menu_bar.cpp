@@ -1,0 +1,238 @@
+// Drawing the menu bar and its pop-ups, and choosing from them with the
+// mouse. The bar is a strip above the client area (over its top in full
+// screen, while the pointer is in the top rows); a pop-up is a modal loop
+// that takes the window's messages until an item is chosen or it is closed.
+#include <algorithm>
+#include <cstring>
+#include <vector>
+
+#include "script/engine_text.h"
+#include "script/script.h"
+#include "shell/menu.h"
+#include "shell/shell.h"
+
+namespace {
+
+constexpr int kBarHeight = 20;
+constexpr int kRowHeight = 20;
+constexpr int kEntryPadding = 8;
+constexpr int kCheckColumn = 20;
+constexpr int kSubmenuIndent = 12;
+constexpr uint32_t kBackground = 0xF0F0F0;
+constexpr uint32_t kTextColor = 0x000000;
+constexpr uint32_t kHighlight = 0x3399FF;
+constexpr uint32_t kHighlightText = 0xFFFFFF;
+constexpr uint32_t kBorder = 0x808080;
+constexpr uint32_t kHeadingText = 0x606060;
+
+int menuFont() { return platformOpenFont(engineText("ＭＳ ゴシック"), 12, 6, false); }
+
+int textWidth(const char* text) {
+  int font = menuFont();
+  return font < 0 ? 6 * (int)strlen(text) : platformDrawSjisText(font, text, (int)strlen(text), nullptr, 0, 0, 0, 0, 0);
+}
+
+struct Canvas {
+  std::vector<uint32_t> pixels;
+  std::vector<uint8_t> coverage;
+  int width, height;
+  Canvas(int w, int h) : pixels((size_t)w * h, kBackground), coverage((size_t)w * h), width(w), height(h) {}
+
+  void fill(int x, int y, int w, int h, uint32_t color) {
+    for (int row = y < 0 ? 0 : y; row < y + h && row < height; row++)
+      for (int col = x < 0 ? 0 : x; col < x + w && col < width; col++) pixels[(size_t)row * width + col] = color;
+  }
+
+  void text(int x, int y, const char* sjis, uint32_t color) {
+    int font = menuFont();
+    if (font < 0) return;
+    std::fill(coverage.begin(), coverage.end(), 0);
+    platformDrawSjisText(font, sjis, (int)strlen(sjis), coverage.data(), width, height, width, x, y);
+    for (size_t i = 0; i < pixels.size(); i++) {
+      uint32_t a = coverage[i];
+      if (!a) continue;
+      uint32_t under = pixels[i], out = 0;
+      for (int shift = 0; shift < 24; shift += 8) {
+        uint32_t fg = (color >> shift) & 0xFF, bg = (under >> shift) & 0xFF;
+        out |= ((fg * a + bg * (255 - a)) / 255) << shift;
+      }
+      pixels[i] = out;
+    }
+  }
+
+  void checkMark(int x, int y, uint32_t color) {
+    // A small tick: down-right for three rows, then up-right for five.
+    for (int i = 0; i < 3; i++) fill(x + i, y + 4 + i, 1, 2, color);
+    for (int i = 0; i < 5; i++) fill(x + 3 + i, y + 5 - i, 1, 2, color);
+  }
+};
+
+int entryWidth(const MenuEntry& entry) { return textWidth(entry.title) + 2 * kEntryPadding; }
+
+int entryX(int index) {
+  Engine& e = *theEngine;
+  int x = 0;
+  for (int i = 0; i < index; i++) x += entryWidth(e.menuEntries[i]);
+  return x;
+}
+
+bool barShown() {
+  Engine& e = *theEngine;
+  return !(e.fullScreen && e.menuHidden);
+}
+
+void drawBar(int highlighted) {
+  Engine& e = *theEngine;
+  Canvas canvas(e.screenWidth, kBarHeight);
+  int x = 0;
+  for (int i = 0; i < e.menuEntryCount; i++) {
+    int w = entryWidth(e.menuEntries[i]);
+    bool lit = i == highlighted;
+    if (lit) canvas.fill(x, 0, w, kBarHeight, kHighlight);
+    canvas.text(x + kEntryPadding, 4, e.menuEntries[i].title, lit ? kHighlightText : kTextColor);
+    x += w;
+  }
+  canvas.fill(0, kBarHeight - 1, e.screenWidth, 1, kBorder);
+  platformSetMenuStrip(canvas.pixels.data(), canvas.width, canvas.height);
+}
+
+struct Popup {
+  int entry;
+  int x, y, width, height;
+};
+
+Popup layOutPopup(int entryIndex) {
+  Engine& e = *theEngine;
+  const MenuEntry& entry = e.menuEntries[entryIndex];
+  int widest = 0;
+  for (int i = 0; i < entry.itemCount; i++) {
+    const MenuItem& item = e.menuItems[entry.firstItem + i];
+    int w = textWidth(item.text) + (item.depth ? kSubmenuIndent : 0);
+    if (w > widest) widest = w;
+  }
+  Popup popup{entryIndex, entryX(entryIndex), e.fullScreen ? kBarHeight : 0, widest + kCheckColumn + 2 * kEntryPadding,
+              entry.itemCount * kRowHeight + 2};
+  if (popup.x + popup.width > e.screenWidth) popup.x = e.screenWidth - popup.width;
+  if (popup.x < 0) popup.x = 0;
+  return popup;
+}
+
+void drawPopup(const Popup& popup, int highlightedRow) {
+  Engine& e = *theEngine;
+  const MenuEntry& entry = e.menuEntries[popup.entry];
+  Canvas canvas(popup.width, popup.height);
+  canvas.fill(0, 0, popup.width, 1, kBorder);
+  canvas.fill(0, popup.height - 1, popup.width, 1, kBorder);
+  canvas.fill(0, 0, 1, popup.height, kBorder);
+  canvas.fill(popup.width - 1, 0, 1, popup.height, kBorder);
+  for (int i = 0; i < entry.itemCount; i++) {
+    const MenuItem& item = e.menuItems[entry.firstItem + i];
+    int top = 1 + i * kRowHeight;
+    bool lit = i == highlightedRow && item.id != 0;
+    uint32_t color = item.id == 0 ? kHeadingText : lit ? kHighlightText : kTextColor;
+    if (lit) canvas.fill(1, top, popup.width - 2, kRowHeight, kHighlight);
+    int indent = item.depth ? kSubmenuIndent : 0;
+    if (item.checked) canvas.checkMark(6 + indent, top + 5, color);
+    canvas.text(kCheckColumn + indent, top + 4, item.text, color);
+  }
+  platformSetPopup(canvas.pixels.data(), popup.x, popup.y, popup.width, popup.height);
+}
+
+int popupRowAt(const Popup& popup, int x, int y) {
+  if (x < popup.x || x >= popup.x + popup.width || y < popup.y + 1 || y >= popup.y + popup.height - 1) return -1;
+  return (y - popup.y - 1) / kRowHeight;
+}
+
+// The pop-up's own message loop. Gives the command chosen, or 0.
+uint32_t trackPopup(int entryIndex) {
+  Engine& e = *theEngine;
+  Popup popup = layOutPopup(entryIndex);
+  int row = -1;
+  drawBar(entryIndex);
+  drawPopup(popup, row);
+  platformNoteWaitingForPlayer(WAIT_MENU);
+  uint32_t chosen = 0;
+  for (bool open = true; open;) {
+    PlatformMessage message;
+    if (!platformPeekMessage(&message, 0, 0, true)) {
+      platformSleep(5);
+      continue;
+    }
+    int onBar = menuBarEntryAt(message.x, message.y);
+    switch (message.id) {
+      case MSG_MOUSEMOVE:
+        if (onBar >= 0 && onBar != popup.entry && e.menuEntries[onBar].commandId == 0) {
+          popup = layOutPopup(onBar);
+          drawBar(onBar);
+        }
+        row = popupRowAt(popup, message.x, message.y);
+        drawPopup(popup, row);
+        break;
+      case MSG_LBUTTONDOWN:
+      case MSG_RBUTTONDOWN:
+        if (onBar < 0 && popupRowAt(popup, message.x, message.y) < 0) open = false;
+        break;
+      case MSG_LBUTTONUP:
+      case MSG_RBUTTONUP: {
+        int at = popupRowAt(popup, message.x, message.y);
+        if (at >= 0 && at < e.menuEntries[popup.entry].itemCount) {
+          uint32_t id = e.menuItems[e.menuEntries[popup.entry].firstItem + at].id;
+          if (id != 0) {
+            chosen = id;
+            open = false;
+          }
+        }
+        break;
+      }
+      case MSG_KEYDOWN:
+        if (message.wParam == KEY_ESCAPE) open = false;
+        break;
+      case MSG_CLOSE:
+        platformPostMessage(message);
+        open = false;
+        break;
+      case MSG_TIMER:
+      case MSG_PAINT:
+      case MSG_MCINOTIFY:
+      case MSG_COMMAND:
+        windowProc(message);
+        break;
+      default:
+        break;
+    }
+  }
+  platformSetPopup(nullptr, 0, 0, 0, 0);
+  return chosen;
+}
+
+}  // namespace
+
+int menuBarEntryAt(int x, int y) {
+  Engine& e = *theEngine;
+  if (!barShown()) return -1;
+  int top = e.fullScreen ? 0 : -kBarHeight;
+  if (y < top || y >= top + kBarHeight || x < 0) return -1;
+  int left = 0;
+  for (int i = 0; i < e.menuEntryCount; i++) {
+    int w = entryWidth(e.menuEntries[i]);
+    if (x >= left && x < left + w) return i;
+    left += w;
+  }
+  return -2;  // on the bar, past the last entry
+}
+
+void refreshMenuBar() {
+  if (barShown())
+    drawBar(-1);
+  else
+    platformSetMenuStrip(nullptr, 0, 0);
+}
+
+void openMenuEntry(int index) {
+  Engine& e = *theEngine;
+  if (index < 0 || index >= e.menuEntryCount) return;
+  uint32_t id = e.menuEntries[index].commandId;
+  if (id == 0) id = trackPopup(index);
+  refreshMenuBar();
+  if (id) platformPostMessage(PlatformMessage{MSG_COMMAND, id, 0, 0});
+}
