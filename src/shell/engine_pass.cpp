@@ -34,6 +34,20 @@ void resetPassDefaults() {
   }
 }
 
+// The installed Japanese fixed-pitch faces become the font menu's items,
+// numbered from 0 as the player's choice is stored.
+void enumerateFonts() {
+  Engine& e = *theEngine;
+  static std::string names[kFontNameCapacity];
+  static int ids[kFontNameCapacity];
+  e.fontCount = platformListFonts(names, kFontNameCapacity);
+  for (int i = 0; i < e.fontCount; i++) {
+    snprintf(e.fontNames[i], sizeof e.fontNames[i], "%s", names[i].c_str());
+    ids[i] = i;
+  }
+  insertFontItems(e.fontNames, ids, e.fontCount);
+}
+
 }  // namespace
 
 void startEngine() {
@@ -57,6 +71,7 @@ void runEngine() {
     e.scriptText = new char[kScriptCapacity + 1];
     loadScript();
     setMenuItemChecked(MENU_FONT_DEFAULT, true);
+    enumerateFonts();
     buildLabelTable();
     runInterpreter(1);
     if (!e.restartRequested) {

@@ -11,7 +11,7 @@ namespace {
 
 struct ItemSpec {
   const char* text;
-  uint32_t id;
+  uint32_t id;  // 0 for a submenu's heading
   bool checked;
   uint8_t depth;
 };
@@ -47,9 +47,8 @@ const EntrySpec kMenuBar[] = {
 
 MenuItem* findItem(uint32_t id) {
   Engine& e = *theEngine;
-  if (id == 0) return nullptr;
   for (int i = 0; i < e.menuItemCount; i++)
-    if (e.menuItems[i].id == id) return &e.menuItems[i];
+    if (e.menuItems[i].id == id && !e.menuItems[i].isHeading) return &e.menuItems[i];
   return nullptr;
 }
 
@@ -128,6 +127,7 @@ void loadMenuBar() {
       snprintf(item.text, sizeof item.text, "%s", engineText(spec.items[i].text));
       item.checked = spec.items[i].checked;
       item.depth = spec.items[i].depth;
+      item.isHeading = spec.items[i].id == 0;
     }
   }
   e.checkedFontItem = MENU_FONT_DEFAULT;

@@ -30,11 +30,12 @@ enum : uint32_t {
 };
 
 struct MenuItem {
-  uint32_t id;             // 0 for a submenu's heading
+  uint32_t id;
   char text[kFontNameSize];
   uint8_t checked;
   uint8_t depth;           // 1 for the items of a submenu
   uint8_t isFont;          // inserted by the font enumeration
+  uint8_t isHeading;       // a submenu's heading: shown, never chosen
 };
 
 struct MenuEntry {

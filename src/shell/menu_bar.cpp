@@ -128,8 +128,8 @@ void drawPopup(const Popup& popup, int highlightedRow) {
   for (int i = 0; i < entry.itemCount; i++) {
     const MenuItem& item = e.menuItems[entry.firstItem + i];
     int top = 1 + i * kRowHeight;
-    bool lit = i == highlightedRow && item.id != 0;
-    uint32_t color = item.id == 0 ? kHeadingText : lit ? kHighlightText : kTextColor;
+    bool lit = i == highlightedRow && !item.isHeading;
+    uint32_t color = item.isHeading ? kHeadingText : lit ? kHighlightText : kTextColor;
     if (lit) canvas.fill(1, top, popup.width - 2, kRowHeight, kHighlight);
     int indent = item.depth ? kSubmenuIndent : 0;
     if (item.checked) canvas.checkMark(6 + indent, top + 5, color);
@@ -143,15 +143,15 @@ int popupRowAt(const Popup& popup, int x, int y) {
   return (y - popup.y - 1) / kRowHeight;
 }
 
-// The pop-up's own message loop. Gives the command chosen, or 0.
-uint32_t trackPopup(int entryIndex) {
+// The pop-up's own message loop. True when an item was chosen.
+bool trackPopup(int entryIndex, uint32_t& chosen) {
   Engine& e = *theEngine;
   Popup popup = layOutPopup(entryIndex);
   int row = -1;
   drawBar(entryIndex);
   drawPopup(popup, row);
   platformNoteWaitingForPlayer(WAIT_MENU);
-  uint32_t chosen = 0;
+  bool picked = false;
   for (bool open = true; open;) {
     PlatformMessage message;
     if (!platformPeekMessage(&message, 0, 0, true)) {
@@ -176,9 +176,10 @@ uint32_t trackPopup(int entryIndex) {
       case MSG_RBUTTONUP: {
         int at = popupRowAt(popup, message.x, message.y);
         if (at >= 0 && at < e.menuEntries[popup.entry].itemCount) {
-          uint32_t id = e.menuItems[e.menuEntries[popup.entry].firstItem + at].id;
-          if (id != 0) {
-            chosen = id;
+          const MenuItem& item = e.menuItems[e.menuEntries[popup.entry].firstItem + at];
+          if (!item.isHeading) {
+            chosen = item.id;
+            picked = true;
             open = false;
           }
         }
@@ -202,7 +203,7 @@ uint32_t trackPopup(int entryIndex) {
     }
   }
   platformSetPopup(nullptr, 0, 0, 0, 0);
-  return chosen;
+  return picked;
 }
 
 }  // namespace
@@ -232,7 +233,7 @@ void openMenuEntry(int index) {
   Engine& e = *theEngine;
   if (index < 0 || index >= e.menuEntryCount) return;
   uint32_t id = e.menuEntries[index].commandId;
-  if (id == 0) id = trackPopup(index);
+  bool chosen = id != 0 || trackPopup(index, id);
   refreshMenuBar();
-  if (id) platformPostMessage(PlatformMessage{MSG_COMMAND, id, 0, 0});
+  if (chosen) platformPostMessage(PlatformMessage{MSG_COMMAND, id, 0, 0});
 }
