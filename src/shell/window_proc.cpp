@@ -80,5 +80,6 @@ static const CommandEntry shellCommands[] = {
     {"menu_click_def", MODE_GAME, cmdMenuClickDef},
     {"killmenu", MODE_DEFINE, cmdKillmenu},
     {"versionstr", MODE_DEFINE, cmdVersionstr},
+    {"mode_ext", MODE_DEFINE, [](int) { theEngine->modeExt = 1; }},
 };
 const CommandTable shellCommandTable = {shellCommands, sizeof shellCommands / sizeof shellCommands[0]};
