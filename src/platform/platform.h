@@ -72,7 +72,10 @@ bool platformSetFullScreen(bool on);
 // Marks rows [top, bottom] of the window picture as changed.
 void platformWindowPictureChanged(int top, int bottom);
 
-// Message boxes; texts in Shift_JIS.
+// Message boxes; texts in Shift_JIS. Where the window can show them, the
+// engine draws its dialogs itself (showMessageBox); elsewhere, and before
+// the window exists, the platform shows them.
+bool platformDialogsInWindow();
 MessageBoxAnswer platformMessageBox(const char* sjisTitle, const char* sjisText, MessageBoxKind kind);
 
 // Hands each text line given to the text display to whoever records it.

@@ -105,7 +105,7 @@ void leaveFullScreen() {
 void showVersion() {
   Engine& e = *theEngine;
   std::string text = std::string(e.versionText) + "\n" + e.creditText;
-  platformMessageBox(engineText("バージョン情報"), text.c_str(), BOX_OK);
+  showMessageBox(engineText("バージョン情報"), text.c_str(), BOX_OK);
 }
 
 }  // namespace

@@ -2,7 +2,6 @@
 // mouse. The bar is a strip above the client area (over its top in full
 // screen, while the pointer is in the top rows); a pop-up is a modal loop
 // that takes the window's messages until an item is chosen or it is closed.
-#include <algorithm>
 #include <cstring>
 #include <vector>
 
@@ -10,6 +9,7 @@
 #include "script/script.h"
 #include "shell/menu.h"
 #include "shell/shell.h"
+#include "shell/ui_canvas.h"
 
 namespace {
 
@@ -18,56 +18,8 @@ constexpr int kRowHeight = 20;
 constexpr int kEntryPadding = 8;
 constexpr int kCheckColumn = 20;
 constexpr int kSubmenuIndent = 12;
-constexpr uint32_t kBackground = 0xF0F0F0;
-constexpr uint32_t kTextColor = 0x000000;
-constexpr uint32_t kHighlight = 0x3399FF;
-constexpr uint32_t kHighlightText = 0xFFFFFF;
-constexpr uint32_t kBorder = 0x808080;
-constexpr uint32_t kHeadingText = 0x606060;
 
-int menuFont() { return platformOpenFont(engineText("ＭＳ ゴシック"), 12, 6, false); }
-
-int textWidth(const char* text) {
-  int font = menuFont();
-  return font < 0 ? 6 * (int)strlen(text) : platformDrawSjisText(font, text, (int)strlen(text), nullptr, 0, 0, 0, 0, 0);
-}
-
-struct Canvas {
-  std::vector<uint32_t> pixels;
-  std::vector<uint8_t> coverage;
-  int width, height;
-  Canvas(int w, int h) : pixels((size_t)w * h, kBackground), coverage((size_t)w * h), width(w), height(h) {}
-
-  void fill(int x, int y, int w, int h, uint32_t color) {
-    for (int row = y < 0 ? 0 : y; row < y + h && row < height; row++)
-      for (int col = x < 0 ? 0 : x; col < x + w && col < width; col++) pixels[(size_t)row * width + col] = color;
-  }
-
-  void text(int x, int y, const char* sjis, uint32_t color) {
-    int font = menuFont();
-    if (font < 0) return;
-    std::fill(coverage.begin(), coverage.end(), 0);
-    platformDrawSjisText(font, sjis, (int)strlen(sjis), coverage.data(), width, height, width, x, y);
-    for (size_t i = 0; i < pixels.size(); i++) {
-      uint32_t a = coverage[i];
-      if (!a) continue;
-      uint32_t under = pixels[i], out = 0;
-      for (int shift = 0; shift < 24; shift += 8) {
-        uint32_t fg = (color >> shift) & 0xFF, bg = (under >> shift) & 0xFF;
-        out |= ((fg * a + bg * (255 - a)) / 255) << shift;
-      }
-      pixels[i] = out;
-    }
-  }
-
-  void checkMark(int x, int y, uint32_t color) {
-    // A small tick: down-right for three rows, then up-right for five.
-    for (int i = 0; i < 3; i++) fill(x + i, y + 4 + i, 1, 2, color);
-    for (int i = 0; i < 5; i++) fill(x + 3 + i, y + 5 - i, 1, 2, color);
-  }
-};
-
-int entryWidth(const MenuEntry& entry) { return textWidth(entry.title) + 2 * kEntryPadding; }
+int entryWidth(const MenuEntry& entry) { return uiTextWidth(entry.title) + 2 * kEntryPadding; }
 
 int entryX(int index) {
   Engine& e = *theEngine;
@@ -83,16 +35,16 @@ bool barShown() {
 
 void drawBar(int highlighted) {
   Engine& e = *theEngine;
-  Canvas canvas(e.screenWidth, kBarHeight);
+  UiCanvas canvas(e.screenWidth, kBarHeight);
   int x = 0;
   for (int i = 0; i < e.menuEntryCount; i++) {
     int w = entryWidth(e.menuEntries[i]);
     bool lit = i == highlighted;
-    if (lit) canvas.fill(x, 0, w, kBarHeight, kHighlight);
-    canvas.text(x + kEntryPadding, 4, e.menuEntries[i].title, lit ? kHighlightText : kTextColor);
+    if (lit) canvas.fill(x, 0, w, kBarHeight, kUiHighlight);
+    canvas.text(x + kEntryPadding, 4, e.menuEntries[i].title, lit ? kUiHighlightText : kUiText);
     x += w;
   }
-  canvas.fill(0, kBarHeight - 1, e.screenWidth, 1, kBorder);
+  canvas.fill(0, kBarHeight - 1, e.screenWidth, 1, kUiBorder);
   platformSetMenuStrip(canvas.pixels.data(), canvas.width, canvas.height);
 }
 
@@ -107,7 +59,7 @@ Popup layOutPopup(int entryIndex) {
   int widest = 0;
   for (int i = 0; i < entry.itemCount; i++) {
     const MenuItem& item = e.menuItems[entry.firstItem + i];
-    int w = textWidth(item.text) + (item.depth ? kSubmenuIndent : 0);
+    int w = uiTextWidth(item.text) + (item.depth ? kSubmenuIndent : 0);
     if (w > widest) widest = w;
   }
   Popup popup{entryIndex, entryX(entryIndex), e.fullScreen ? kBarHeight : 0, widest + kCheckColumn + 2 * kEntryPadding,
@@ -120,17 +72,14 @@ Popup layOutPopup(int entryIndex) {
 void drawPopup(const Popup& popup, int highlightedRow) {
   Engine& e = *theEngine;
   const MenuEntry& entry = e.menuEntries[popup.entry];
-  Canvas canvas(popup.width, popup.height);
-  canvas.fill(0, 0, popup.width, 1, kBorder);
-  canvas.fill(0, popup.height - 1, popup.width, 1, kBorder);
-  canvas.fill(0, 0, 1, popup.height, kBorder);
-  canvas.fill(popup.width - 1, 0, 1, popup.height, kBorder);
+  UiCanvas canvas(popup.width, popup.height);
+  canvas.frame(0, 0, popup.width, popup.height, kUiBorder);
   for (int i = 0; i < entry.itemCount; i++) {
     const MenuItem& item = e.menuItems[entry.firstItem + i];
     int top = 1 + i * kRowHeight;
     bool lit = i == highlightedRow && !item.isHeading;
-    uint32_t color = item.isHeading ? kHeadingText : lit ? kHighlightText : kTextColor;
-    if (lit) canvas.fill(1, top, popup.width - 2, kRowHeight, kHighlight);
+    uint32_t color = item.isHeading ? kUiGrayText : lit ? kUiHighlightText : kUiText;
+    if (lit) canvas.fill(1, top, popup.width - 2, kRowHeight, kUiHighlight);
     int indent = item.depth ? kSubmenuIndent : 0;
     if (item.checked) canvas.checkMark(6 + indent, top + 5, color);
     canvas.text(kCheckColumn + indent, top + 4, item.text, color);

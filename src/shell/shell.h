@@ -21,6 +21,10 @@ void cmdMenuClickDef(int);
 void cmdKillmenu(int);
 void cmdVersionstr(int);
 
+// A modal message box in the window (or the platform's, where there is
+// no window to draw in). Texts are Shift_JIS.
+MessageBoxAnswer showMessageBox(const char* sjisTitle, const char* sjisText, MessageBoxKind kind);
+
 // Handles one window message.
 void windowProc(const PlatformMessage& message);
 // Removes one waiting message, if any, and handles it; true when there was one.

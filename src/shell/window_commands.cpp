@@ -33,7 +33,7 @@ void cmdMesbox(int) {
   expectComma();
   std::string title = readString();
   platformStopTimer();
-  platformMessageBox(title.c_str(), message.c_str(), BOX_OK);
+  showMessageBox(title.c_str(), message.c_str(), BOX_OK);
   platformStartTimer(100);
 }
 

@@ -10,7 +10,7 @@ void windowProc(const PlatformMessage& message) {
   switch (message.id) {
     case MSG_CLOSE:
       platformStopTimer();
-      if (platformMessageBox(engineText("終了確認"), engineText("終了しますか？"), BOX_YESNO) == ANSWER_YES) {
+      if (showMessageBox(engineText("終了確認"), engineText("終了しますか？"), BOX_YESNO) == ANSWER_YES) {
         e.autoMode = e.skipMode = e.autoClick = 0;
         destroyMainWindow();
       }

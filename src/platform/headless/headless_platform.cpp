@@ -271,6 +271,8 @@ bool platformSetFullScreen(bool on) {
 
 void platformWindowPictureChanged(int, int) {}
 
+bool platformDialogsInWindow() { return false; }
+
 MessageBoxAnswer platformMessageBox(const char* sjisTitle, const char* sjisText, MessageBoxKind kind) {
   std::string shown = "== " + platformSjisToUtf8(sjisTitle) + " ==\n" + platformSjisToUtf8(sjisText);
   if (shown.back() != '\n') shown += '\n';

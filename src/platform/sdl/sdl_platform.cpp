@@ -256,6 +256,8 @@ void platformWindowPictureChanged(int top, int bottom) {
   if (bottom > sdl.changedBottom) sdl.changedBottom = bottom;
 }
 
+bool platformDialogsInWindow() { return sdl.window && (SDL_GetWindowFlags(sdl.window) & SDL_WINDOW_SHOWN); }
+
 MessageBoxAnswer platformMessageBox(const char* sjisTitle, const char* sjisText, MessageBoxKind kind) {
   std::string title = platformSjisToUtf8(sjisTitle), text = platformSjisToUtf8(sjisText);
   SDL_MessageBoxButtonData okButton[] = {{SDL_MESSAGEBOX_BUTTON_RETURNKEY_DEFAULT, ANSWER_OK, "OK"}};
