@@ -18,6 +18,8 @@ constexpr int kScriptFileCount = 100;
 constexpr int32_t kScriptCapacity = 5242880;
 constexpr int32_t kAbsentFile = 9999999;
 constexpr int kMessageTextSize = 65536;
+constexpr int kPluginCapacity = 256;
+constexpr int kArchiveCapacity = 50;
 
 struct LabelEntry {
   int32_t offset;

@@ -122,3 +122,28 @@ bool platformDeleteFile(const char* name);
 // and profile files. Both give false when the value is not there.
 bool platformReadRegistry(const char* keyPath, const char* valueName, std::string& value);
 bool platformReadProfile(const char* file, const char* section, const char* key, std::string& value);
+
+// Plug-in libraries. Loading gives null when the file is not a library this
+// system can load (a Windows DLL, for one). The engine's own plug-ins live in
+// the folder "plugins" next to the executable; the path has a trailing '/'.
+void* platformLoadLibrary(const char* path);
+void* platformFindSymbol(void* library, const char* name);
+void platformFreeLibrary(void* library);
+std::string platformPluginFolder();
+
+// The single-instance guard: an advisory lock on a file called `name` in the
+// user's runtime folder. False only when another process holds the lock;
+// otherwise *handle is the lock to keep (-1 when no lock file could be made,
+// and the engine runs unguarded).
+bool platformLockInstance(const char* name, int* handle);
+void platformUnlockInstance(int handle);
+
+// The private temporary folder, made under TMPDIR (default /tmp) and written
+// to `out` with a trailing '/'; false when it cannot be made or does not fit.
+bool platformMakeTempFolder(char* out, size_t size);
+// Removes a folder and everything in it (symbolic links are not followed).
+void platformRemoveFolder(const char* path);
+
+// Writes a whole file through a temporary file renamed into place, so that
+// the old file stays whole when writing fails.
+bool platformWriteFileReplacing(const char* name, const void* data, size_t size);

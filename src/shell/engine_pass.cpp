@@ -5,6 +5,9 @@
 #include "media/media.h"
 #include "script/engine_text.h"
 #include "script/script.h"
+#include "shell/archive.h"
+#include "shell/process_resources.h"
+#include "shell/settings.h"
 #include "shell/shell.h"
 #include "text/text.h"
 
@@ -25,6 +28,7 @@ void resetPassDefaults() {
   e.numAliasCount = 0;
   e.strAliasCount = 0;
   e.modeExt = 0;
+  clearArchiveEntries();
   clearVariableBounds();
   snprintf(e.defaultFontFace, sizeof e.defaultFontFace, "%s", engineText("ＭＳ ゴシック"));
   if (e.screenWidth != 640 || e.screenHeight != 480) {
@@ -51,8 +55,11 @@ void enumerateFonts() {
 }  // namespace
 
 void startEngine() {
-  delete theEngine;
+  discardEngine();
+  int instanceLock = acquireInstanceGuard();
   theEngine = new Engine();
+  theEngine->instanceMutex = instanceLock;
+  createTempFolder();
   theEngine->screenWidth = 640;
   theEngine->screenHeight = 480;
   theEngine->cdTrack = -1;
@@ -66,6 +73,7 @@ void startEngine() {
 
 void runEngine() {
   Engine& e = *theEngine;
+  readConfig();
   for (;;) {
     resetPassDefaults();
     e.scriptText = new char[kScriptCapacity + 1];
@@ -74,6 +82,7 @@ void runEngine() {
     enumerateFonts();
     buildLabelTable();
     runInterpreter(1);
+    readEnvData();
     if (!e.restartRequested) {
       platformShowWindow();
       refreshMenuBar();
@@ -103,8 +112,10 @@ void defineBlockEnded() {
 }
 
 void shutdown() {
+  writeEnvData();
   stopAllMedia();
   platformStopTimer();
+  removeTempFolder();
   platformExitProcess(0);
 }
 

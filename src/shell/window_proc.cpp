@@ -2,6 +2,7 @@
 // the waits poll.
 #include "script/engine_text.h"
 #include "script/script.h"
+#include "shell/archive.h"
 #include "shell/shell.h"
 
 void windowProc(const PlatformMessage& message) {
@@ -81,5 +82,6 @@ static const CommandEntry shellCommands[] = {
     {"killmenu", MODE_DEFINE, cmdKillmenu},
     {"versionstr", MODE_DEFINE, cmdVersionstr},
     {"mode_ext", MODE_DEFINE, [](int) { theEngine->modeExt = 1; }},
+    {"arc", MODE_DEFINE, cmdArc},
 };
 const CommandTable shellCommandTable = {shellCommands, sizeof shellCommands / sizeof shellCommands[0]};

@@ -34,6 +34,33 @@ bool hasHighBytes(const std::string& s) {
   return false;
 }
 
+bool isLeadByte(unsigned char c) { return (c >= 0x81 && c <= 0x9F) || (c >= 0xE0 && c <= 0xFC); }
+
+// Backslashes read as '/'. In a Shift_JIS name the second byte of a character may
+// be 0x5C (ソ, 表, ...) and stays; a name that is valid UTF-8 has none.
+std::string withForwardSlashes(const char* name) {
+  std::string out(name);
+  bool shiftJis = false;
+  for (size_t i = 0; i < out.size() && !shiftJis; i++) {
+    unsigned char c = (unsigned char)out[i];
+    int more = c < 0x80 ? 0 : (c & 0xE0) == 0xC0 ? 1 : (c & 0xF0) == 0xE0 ? 2 : (c & 0xF8) == 0xF0 ? 3 : -1;
+    if (more < 0 || (size_t)more > out.size() - i - 1) {
+      shiftJis = true;
+      break;
+    }
+    for (int k = 1; k <= more; k++)
+      if (((unsigned char)out[i + k] >> 6) != 2) shiftJis = true;
+    i += more;
+  }
+  for (size_t i = 0; i < out.size(); i++) {
+    if (shiftJis && isLeadByte((unsigned char)out[i]) && i + 1 < out.size())
+      i++;
+    else if (out[i] == '\\')
+      out[i] = '/';
+  }
+  return out;
+}
+
 // Finds the entry of `folder` that matches `component` under the lookup rules.
 bool findComponent(const std::string& folder, const std::string& component, std::string& found) {
   if (exists(folder + component)) {
@@ -71,9 +98,7 @@ bool resolve(const char* name, std::string& path, bool mustExist) {
     path = name;
     return true;
   }
-  std::string slashed(name);
-  for (char& c : slashed)
-    if (c == '\\') c = '/';
+  std::string slashed = withForwardSlashes(name);
   std::string result;
   size_t start = 0;
   if (slashed[0] == '/') {

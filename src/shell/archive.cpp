@@ -1,0 +1,124 @@
+// Archives: `arc` registers an archive with the plug-in that reads it, and
+// extractFromArchive asks the registered plug-ins, in order, for a file that
+// is not in the game folder. The plug-in writes its copy into the temporary
+// folder.
+#include <cstdio>
+#include <cstring>
+
+#include "script/script.h"
+#include "shell/archive.h"
+#include "shell/archive_abi.h"
+
+namespace {
+
+bool isLeadByte(unsigned char c) { return (c >= 0x81 && c <= 0x9F) || (c >= 0xE0 && c <= 0xFC); }
+
+// Lower-cases ASCII letters only: the second byte of a Japanese character
+// may look like a letter and must keep its value.
+std::string lowerAscii(const std::string& text) {
+  std::string out = text;
+  for (size_t i = 0; i < out.size(); i++) {
+    unsigned char c = (unsigned char)out[i];
+    if (isLeadByte(c) && i + 1 < out.size()) {
+      i++;
+    } else if (c >= 'A' && c <= 'Z') {
+      out[i] = (char)(c + 32);
+    }
+  }
+  return out;
+}
+
+// The part after the last folder separator; a separator byte inside a
+// Japanese character does not count.
+std::string baseName(const char* name) {
+  size_t start = 0, n = strlen(name);
+  for (size_t i = 0; i < n; i++) {
+    unsigned char c = (unsigned char)name[i];
+    if (isLeadByte(c) && i + 1 < n)
+      i++;
+    else if (c == '/' || c == '\\')
+      start = i + 1;
+  }
+  return std::string(name + start, n - start);
+}
+
+// Asks one archive's plug-in for `name`; on success the copy is in the
+// temporary folder.
+bool extractWith(const std::string& entry, const char* name) {
+  Engine& e = *theEngine;
+  size_t bar = entry.find('|');
+  if (bar == std::string::npos) return false;
+  std::string archive = entry.substr(0, bar), plugin = entry.substr(bar + 1);
+
+  // Archives name their members with '\' between folders.
+  char work[kArchivePathSize];
+  snprintf(work, sizeof work, "%s", name);
+  for (char* p = work; *p; p++)
+    if (*p == '/') *p = '\\';
+
+  void* module = findOrLoadPlugin(plugin.c_str(), PLUGIN_ARCHIVE);
+  auto getFileInfo = reinterpret_cast<GetFileInfoFunction>(platformFindSymbol(module, "GetFileInfo"));
+  if (!getFileInfo) return false;
+  // The plug-in gets the archive's real path, found like every game file.
+  std::string archivePath;
+  if (!platformResolvePath(archive.c_str(), archivePath)) return false;
+  ArchiveFileInfo info;
+  memset(&info, 0, sizeof info);
+  if (getFileInfo(archivePath.c_str(), 0, work, kArchiveIgnoreCase, &info) != 0 || info.position == 0)
+    return false;
+  auto getFile = reinterpret_cast<GetFileFunction>(platformFindSymbol(module, "GetFile"));
+  if (!getFile) return false;
+  return getFile(archivePath.c_str(), (long)info.position, e.tempFolder, 0, nullptr, 0) == 0;
+}
+
+}  // namespace
+
+void cmdArc(int) {
+  Engine& e = *theEngine;
+  if (e.archiveCount >= kArchiveCapacity) scriptErrorf("エラー", "SPI設定が多すぎます。");
+  e.archiveEntries[e.archiveCount++] = lowerAscii(readString());
+}
+
+void clearArchiveEntries() {
+  Engine& e = *theEngine;
+  for (int i = 0; i < e.archiveCount; i++) e.archiveEntries[i].clear();
+  e.archiveCount = 0;
+}
+
+int extractFromArchive(char (&path)[kArchivePathSize]) {
+  Engine& e = *theEngine;
+  if (e.archiveCount == 0 || !e.tempFolder[0]) return 0;
+  std::string base = baseName(path);
+  if (base.empty() || base == "." || base == "..") return 0;
+  std::string copy = e.tempFolder + base;
+  if (copy.size() >= kArchivePathSize) return 0;
+  for (int i = 0; i < e.archiveCount; i++) {
+    if (!extractWith(e.archiveEntries[i], path)) continue;
+    // The plug-in names its copy as the archive spells it; the lookup finds
+    // it whatever its case or encoding.
+    if (!platformFileExists(copy.c_str())) continue;
+    memcpy(path, copy.c_str(), copy.size() + 1);
+    return 1;
+  }
+  return 0;
+}
+
+bool extractFromArchive(const char* name, std::string& extractedPath) {
+  char path[kArchivePathSize];
+  if (!name || strlen(name) >= sizeof path) return false;
+  memcpy(path, name, strlen(name) + 1);
+  if (!extractFromArchive(path)) return false;
+  extractedPath = path;
+  return true;
+}
+
+bool findDataFile(const char* name, std::string& path, bool& isCopy) {
+  isCopy = false;
+  if (platformFileExists(name)) {
+    path = name;
+    return true;
+  }
+  if (!extractFromArchive(name, path)) return false;
+  isCopy = true;
+  return true;
+}

@@ -1,0 +1,40 @@
+// Plug-in libraries and archives: the module table every kind of plug-in
+// shares, and files taken out of registered archives into the temporary
+// folder.
+#pragma once
+#include <cstddef>
+#include <string>
+
+#include "engine.h"
+
+// What a plug-in is for. When a named plug-in cannot be loaded, the engine's
+// own plug-in of the same kind stands in for it.
+enum PluginKind { PLUGIN_ANY, PLUGIN_IMAGE, PLUGIN_ARCHIVE, PLUGIN_SOUND_PRESS, PLUGIN_MP3 };
+
+// The loaded library for a plug-in name, loading it on first use; null when
+// it cannot be loaded or the table is full. Libraries stay loaded.
+void* findOrLoadPlugin(const char* name, PluginKind kind);
+// Unloads every library (only for an engine that is thrown away in-process).
+void releasePlugins();
+
+// The size of the path buffer of extractFromArchive.
+constexpr size_t kArchivePathSize = 256;
+
+// Looks for `path` in the registered archives, first registration first.
+// On success the archive's copy is in the temporary folder, `path` holds its
+// full path (the temporary folder and the requested base name) and the
+// result is 1; the caller deletes the copy when done. Otherwise 0 and `path`
+// is unchanged.
+int extractFromArchive(char (&path)[kArchivePathSize]);
+// The same for callers that keep names in strings.
+bool extractFromArchive(const char* name, std::string& extractedPath);
+
+// `arc "archive|plug-in"` (define block): registers an archive.
+void cmdArc(int defineMode);
+// Forgets the registered archives (every engine pass starts without any).
+void clearArchiveEntries();
+
+// How game data is found: the plain file of the game folder when there is
+// one, else a copy out of the registered archives (`isCopy` set; the caller
+// deletes it when done).
+bool findDataFile(const char* name, std::string& path, bool& isCopy);
