@@ -5,6 +5,7 @@
 
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 
 #include "platform/headless/headless.h"
 #include "shell/archive.h"
@@ -90,6 +91,9 @@ TEST_P(ArchiveFormatTest, FindsMembersWhateverTheirSpelling) {
   // The copy is the requested base name, alone in the temporary folder.
   EXPECT_EQ(copy, std::string(theEngine->tempFolder) + "pic01.BMP");
   EXPECT_EQ(extract("cg/pic01.bmp"), payload("pic"));
+  EXPECT_EQ(extract("BGM.WAV"), payload("wave"));
+  // A copy left from before, spelt another way, is not taken for the new one.
+  std::ofstream(theEngine->tempFolder + std::string("BGM.WAV")) << "stale";
   EXPECT_EQ(extract("BGM.WAV"), payload("wave"));
   EXPECT_EQ(extract("pic01.bmp"), "(none)") << "a member is not found by its base name alone";
   EXPECT_EQ(extract("cg/missing.bmp"), "(none)");

@@ -92,6 +92,9 @@ int extractFromArchive(char (&path)[kArchivePathSize]) {
   if (base.empty() || base == "." || base == "..") return 0;
   std::string copy = e.tempFolder + base;
   if (copy.size() >= kArchivePathSize) return 0;
+  // An earlier copy spelt another way would be found in place of the new one.
+  for (int left = 0; left < 16 && platformDeleteFile(copy.c_str()); left++) {
+  }
   for (int i = 0; i < e.archiveCount; i++) {
     if (!extractWith(e.archiveEntries[i], path)) continue;
     // The plug-in names its copy as the archive spells it; the lookup finds

@@ -16,10 +16,12 @@
 
 namespace {
 
-std::string runtimeFolder() {
+// The lock file: in the user's runtime folder, or in /tmp with the user id
+// added, so that one user's engine never refuses another user's.
+std::string lockPath(const char* name) {
   const char* dir = getenv("XDG_RUNTIME_DIR");
-  if (dir && *dir == '/') return dir;
-  return "/tmp";
+  if (dir && *dir == '/') return std::string(dir) + "/" + name;
+  return "/tmp/" + std::string(name) + "-" + std::to_string(getuid());
 }
 
 int removeEntry(const char* path, const struct stat*, int, struct FTW*) {
@@ -31,11 +33,7 @@ int removeEntry(const char* path, const struct stat*, int, struct FTW*) {
 
 bool platformLockInstance(const char* name, int* handle) {
   *handle = -1;
-  std::string path = runtimeFolder() + "/" + name;
-  // In /tmp the name is shared by every user: add the user id so one user's
-  // lock never refuses another's engine.
-  if (!getenv("XDG_RUNTIME_DIR") || *getenv("XDG_RUNTIME_DIR") != '/') path += "-" + std::to_string(getuid());
-  int fd = open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+  int fd = open(lockPath(name).c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
   if (fd < 0) return true;
   if (flock(fd, LOCK_EX | LOCK_NB) != 0) {
     bool held = errno == EWOULDBLOCK;
