@@ -56,6 +56,14 @@ std::string scriptErrorText(const char* message) {
   int32_t lines = 0, fileStartLines = 0;
   int32_t lastLf[3] = {0, 0, 0};  // oldest first
   bool numbered = e.scriptForm == SCRIPT_NUMBERED;
+  // Absent numbers are passed over, the leading ones too (1.txt may be the
+  // first file read): the file named is the one whose text holds the offset.
+  // With no file at all the header names 0.txt.
+  if (numbered) {
+    int first = 0;
+    while (first < kScriptFileCount && e.fileEndOffsets[first] == kAbsentFile) first++;
+    if (first < kScriptFileCount) file = first;
+  }
   for (int32_t i = 0; i < pos; i++) {
     if (numbered && file < kScriptFileCount - 1 && i > e.fileEndOffsets[file]) {
       file++;

@@ -1,0 +1,194 @@
+#include "game_fixture.h"
+
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <stdexcept>
+
+#include "platform/headless/headless.h"
+#include "script/script.h"
+#include "shell/shell.h"
+
+GameFile sjisFile(const std::string& name, const std::string& utf8) { return GameFile{name, utf8, false}; }
+
+GameFile binaryFile(const std::string& name, const std::string& bytes) { return GameFile{name, bytes, true}; }
+
+std::string toSjis(const std::string& utf8) { return platformUtf8ToSjis(utf8); }
+
+std::string toUtf8(const std::string& sjis) { return platformSjisToUtf8(sjis); }
+
+TempFolder::TempFolder() {
+  const char* tmp = getenv("TMPDIR");
+  std::string pattern = std::string(tmp && *tmp ? tmp : "/tmp") + "/qrtest.XXXXXX";
+  std::vector<char> buffer(pattern.begin(), pattern.end());
+  buffer.push_back(0);
+  if (!mkdtemp(buffer.data())) throw std::runtime_error("cannot make a temporary folder");
+  path_ = buffer.data();
+}
+
+TempFolder::~TempFolder() {
+  std::error_code ignored;
+  std::filesystem::remove_all(path_, ignored);
+}
+
+void TempFolder::write(const std::string& name, const std::string& bytes) const {
+  std::filesystem::path full = file(name);
+  std::filesystem::create_directories(full.parent_path());
+  FILE* f = fopen(full.c_str(), "wb");
+  if (!f) throw std::runtime_error("cannot write " + full.string());
+  fwrite(bytes.data(), 1, bytes.size(), f);
+  fclose(f);
+}
+
+void TempFolder::writeSjis(const std::string& name, const std::string& utf8) const { write(name, toSjis(utf8)); }
+
+void TempFolder::writeAll(const std::vector<GameFile>& files) const {
+  for (const GameFile& f : files) {
+    if (f.binary)
+      write(f.name, f.content);
+    else
+      writeSjis(f.name, f.content);
+  }
+}
+
+std::string TempFolder::read(const std::string& name) const {
+  std::string text;
+  FILE* f = fopen(file(name).c_str(), "rb");
+  if (!f) return text;
+  char buffer[65536];
+  size_t n;
+  while ((n = fread(buffer, 1, sizeof buffer, f)) > 0) text.append(buffer, n);
+  fclose(f);
+  return text;
+}
+
+bool TempFolder::exists(const std::string& name) const { return std::filesystem::exists(file(name)); }
+
+ScopedEnv::ScopedEnv(const char* name, const std::string& value) : name_(name) {
+  const char* old = getenv(name);
+  had_ = old != nullptr;
+  if (old) old_ = old;
+  setenv(name, value.c_str(), 1);
+}
+
+ScopedEnv::~ScopedEnv() {
+  if (had_)
+    setenv(name_.c_str(), old_.c_str(), 1);
+  else
+    unsetenv(name_.c_str());
+}
+
+namespace {
+
+// The script buffer of the previous run; startEngine makes a new engine
+// without freeing it.
+void releaseEngineText() {
+  if (theEngine && theEngine->scriptText) {
+    delete[] theEngine->scriptText;
+    theEngine->scriptText = nullptr;
+  }
+}
+
+class WorkingFolder {
+ public:
+  explicit WorkingFolder(const std::string& path) {
+    if (!getcwd(old_, sizeof old_)) throw std::runtime_error("cannot read the current folder");
+    if (chdir(path.c_str()) != 0) throw std::runtime_error("cannot enter " + path);
+  }
+  ~WorkingFolder() {
+    if (chdir(old_) != 0) perror("chdir");
+  }
+
+ private:
+  char old_[4096];
+};
+
+}  // namespace
+
+GameResult runGame(const std::vector<GameFile>& files, const GameOptions& options) {
+  TempFolder folder;
+  folder.writeAll(files);
+  releaseEngineText();
+  headlessReset();
+  headless.echoMessages = false;
+  headless.limitMs = options.limitMs;
+  headless.autoClick = options.autoClick;
+  if (!options.events.empty()) {
+    std::string error;
+    if (!headlessParseEvents(options.events, error)) throw std::runtime_error(error);
+  }
+  GameResult result;
+  {
+    WorkingFolder inside(folder.path());
+    try {
+      startEngine();
+    } catch (const HeadlessExit& exit) {
+      result.status = exit.status;
+    }
+  }
+  result.messages = headless.messageLog;
+  result.transcript = headless.transcript;
+  return result;
+}
+
+GameResult runScript(const std::string& utf8Script, const GameOptions& options) {
+  return runGame({sjisFile("0.txt", utf8Script)}, options);
+}
+
+std::string shellQuote(const std::string& text) {
+  std::string out = "'";
+  for (char c : text) {
+    if (c == '\'')
+      out += "'\\''";
+    else
+      out += c;
+  }
+  return out + "'";
+}
+
+ProgramResult runProgram(const std::string& program, const std::string& arguments, const std::string& folder) {
+  TempFolder scratch;
+  std::string errorFile = scratch.file("stderr.txt");
+  std::string command = "cd " + shellQuote(folder) + " && " + shellQuote(program) + " " + arguments + " 2>" +
+                        shellQuote(errorFile) + " </dev/null";
+  int raw = std::system(command.c_str());
+  ProgramResult result;
+  result.status = (raw != -1 && WIFEXITED(raw)) ? WEXITSTATUS(raw) : -1;
+  result.errorOutput = scratch.read("stderr.txt");
+  return result;
+}
+
+ProgramResult runRunner(const std::string& arguments, const std::string& folder) {
+  return runProgram(QR_HEADLESS_BIN, arguments, folder);
+}
+
+std::string errorBox(const std::string& title, const std::string& message, const std::string& header,
+                     const std::string& context) {
+  std::string text = "== " + title + " ==\n" + message + "\n\n" + header + "\n" + context;
+  if (text.back() != '\n') text += '\n';
+  return text;
+}
+
+void prepareEngineText(const std::string& utf8Text) {
+  releaseEngineText();
+  headlessReset();
+  headless.echoMessages = false;
+  delete theEngine;
+  theEngine = new Engine();
+  Engine& e = *theEngine;
+  std::string sjis = toSjis(utf8Text);
+  e.scriptText = new char[kScriptCapacity + 1];
+  memcpy(e.scriptText, sjis.data(), sjis.size());
+  e.scriptText[sjis.size()] = 0;
+  e.scriptForm = SCRIPT_NUMBERED;
+  e.fileEndOffsets[0] = (int32_t)sjis.size();
+  for (int i = 1; i < kScriptFileCount; i++) e.fileEndOffsets[i] = kAbsentFile;
+  e.scriptPos = 0;
+  e.screenWidth = 640;
+  e.screenHeight = 480;
+  clearVariableBounds();
+}

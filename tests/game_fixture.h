@@ -1,0 +1,110 @@
+// Runs small test games: in-process through the engine with the headless
+// backend, or end to end through the runner program.
+#pragma once
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "engine.h"
+#include "platform/headless/headless.h"
+
+// One file of a test game. Text is written in UTF-8 in the tests and stored
+// as Shift_JIS; binary content is stored as given.
+struct GameFile {
+  std::string name;
+  std::string content;
+  bool binary = false;
+};
+
+GameFile sjisFile(const std::string& name, const std::string& utf8);
+GameFile binaryFile(const std::string& name, const std::string& bytes);
+
+struct GameOptions {
+  std::string events;      // the text of an events file, as for --events
+  uint32_t limitMs = 5000;  // virtual time after which the run stops (status 3)
+  bool autoClick = false;
+};
+
+struct GameResult {
+  int status = -1;          // 0 when the engine ended, 3 when the limit was reached
+  std::string messages;     // every message box, "== TITLE ==\n" + text (UTF-8)
+  std::string transcript;   // every text line (UTF-8), each followed by LF
+};
+
+// Makes a temporary game folder with the files, runs the engine in it
+// (startEngine, until HeadlessExit) and removes the folder. `theEngine`
+// stays readable until the next run.
+GameResult runGame(const std::vector<GameFile>& files, const GameOptions& options = {});
+// The same with one script file "0.txt".
+GameResult runScript(const std::string& utf8Script, const GameOptions& options = {});
+
+// A temporary folder that is removed, with everything in it, when the object goes.
+class TempFolder {
+ public:
+  TempFolder();
+  ~TempFolder();
+  TempFolder(const TempFolder&) = delete;
+  TempFolder& operator=(const TempFolder&) = delete;
+  const std::string& path() const { return path_; }
+  std::string file(const std::string& name) const { return path_ + "/" + name; }
+  void write(const std::string& name, const std::string& bytes) const;
+  void writeSjis(const std::string& name, const std::string& utf8) const;
+  void writeAll(const std::vector<GameFile>& files) const;
+  std::string read(const std::string& name) const;
+  bool exists(const std::string& name) const;
+
+ private:
+  std::string path_;
+};
+
+// Sets an environment variable for the life of the object.
+class ScopedEnv {
+ public:
+  ScopedEnv(const char* name, const std::string& value);
+  ~ScopedEnv();
+
+ private:
+  std::string name_, old_;
+  bool had_;
+};
+
+// Runs the runner program with the arguments (already quoted for the
+// shell) in the folder; gives its exit status and what it printed to
+// standard error.
+struct ProgramResult {
+  int status = -1;
+  std::string errorOutput;
+};
+ProgramResult runProgram(const std::string& program, const std::string& arguments, const std::string& folder);
+ProgramResult runRunner(const std::string& arguments, const std::string& folder);
+std::string shellQuote(const std::string& text);
+
+// Text conversion for expectations.
+std::string toSjis(const std::string& utf8);
+std::string toUtf8(const std::string& sjis);
+
+// The message box of a script error as the headless backend records it:
+// the title line, the message, an empty line, the file/line header and the
+// context, with the line end the backend adds.
+std::string errorBox(const std::string& title, const std::string& message, const std::string& header,
+                     const std::string& context);
+
+// Reader tests: makes a fresh engine whose script text is `utf8Text` (as
+// the single file 0.txt) with scriptPos 0, without running anything.
+void prepareEngineText(const std::string& utf8Text);
+// Runs `body` (which uses the readers on the prepared text); gives the
+// message boxes shown, "" when no error was reported.
+template <typename Body>
+std::string catchScriptError(Body body) {
+  try {
+    body();
+  } catch (const HeadlessExit&) {
+  }
+  return headless.messageLog;
+}
+
+// The usual start of a test script: an empty define block and the label start.
+inline const std::string kPrelude = "*define\ngame\n*start\n";
+
+// The script text the last run loaded, as Shift_JIS bytes up to its NUL.
+inline std::string loadedText() { return theEngine && theEngine->scriptText ? theEngine->scriptText : ""; }
