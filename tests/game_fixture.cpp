@@ -192,3 +192,41 @@ void prepareEngineText(const std::string& utf8Text) {
   e.screenHeight = 480;
   clearVariableBounds();
 }
+
+MarkedError markedError(const std::string& marked, const std::string& title, const std::string& message) {
+  const std::string mark = "‸";
+  size_t at = marked.find(mark);
+  if (at == std::string::npos || marked.find(mark, at + 1) != std::string::npos)
+    throw std::runtime_error("a marked script needs exactly one mark");
+  MarkedError out;
+  out.script = marked.substr(0, at) + marked.substr(at + mark.size());
+  std::string before = marked.substr(0, at);
+  std::vector<size_t> lineEnds;
+  for (size_t i = 0; i < before.size(); i++)
+    if (before[i] == '\n') lineEnds.push_back(i);
+  size_t from = lineEnds.size() >= 3 ? lineEnds[lineEnds.size() - 3] : 0;
+  std::string context;
+  for (size_t i = from; i < before.size(); i++) {
+    context += before[i];
+    if (before[i] == '\n') context += (i == lineEnds.back()) ? '>' : '|';
+  }
+  out.expected = errorBox(title, message, "0.txt line:" + std::to_string(lineEnds.size() + 1), context);
+  return out;
+}
+
+ErrorOutcome runMarked(const std::string& marked, const std::string& title, const std::string& message,
+                       const GameOptions& options) {
+  MarkedError m = markedError(marked, title, message);
+  GameResult r = runScript(m.script, options);
+  return ErrorOutcome{m.expected, r.messages, r.status};
+}
+
+std::string dumpVariables() {
+  std::string out;
+  if (!theEngine) return out;
+  for (int i = 0; i < kVariableCount; i++)
+    if (theEngine->numVars[i] != 0) out += "%" + std::to_string(i) + "=" + std::to_string(theEngine->numVars[i]) + "\n";
+  for (int i = 0; i < kVariableCount; i++)
+    if (!theEngine->strVars[i].empty()) out += "$" + std::to_string(i) + "=" + toUtf8(theEngine->strVars[i]) + "\n";
+  return out;
+}

@@ -108,3 +108,67 @@ inline const std::string kPrelude = "*define\ngame\n*start\n";
 
 // The script text the last run loaded, as Shift_JIS bytes up to its NUL.
 inline std::string loadedText() { return theEngine && theEngine->scriptText ? theEngine->scriptText : ""; }
+
+// Error expectations by marker: `marked` is a script (0.txt) with the mark
+// "‸" where the engine stands when it finds the error. Gives the script
+// without the mark, and the message box that Part 1.2 builds for that
+// position: "0.txt line:N" and the context of the last three lines.
+struct MarkedError {
+  std::string script;
+  std::string expected;
+};
+MarkedError markedError(const std::string& marked, const std::string& title, const std::string& message);
+
+// Runs a marked script and gives {expected box, actual messages}.
+struct ErrorOutcome {
+  std::string expected, actual;
+  int status;
+};
+ErrorOutcome runMarked(const std::string& marked, const std::string& title, const std::string& message,
+                       const GameOptions& options = {});
+
+// The variables that are not 0 / not empty, as the runner's --dump-vars
+// writes them ("%N=VALUE" then "$N=TEXT", UTF-8).
+std::string dumpVariables();
+
+// Table rows for parameterised tests.
+#include <gtest/gtest.h>
+
+// A script (0.txt) with a mark where the error is found, and the title and
+// message it must report.
+struct ErrorCase {
+  std::string name;
+  std::string marked;
+  std::string title;
+  std::string message;
+};
+inline void PrintTo(const ErrorCase& c, std::ostream* os) { *os << c.name; }
+
+// A script (0.txt) that must run to its end and leave these variables
+// (dumpVariables() form) and this transcript.
+struct RunCase {
+  std::string name;
+  std::string script;
+  std::string variables;
+  std::string transcript = "";
+};
+inline void PrintTo(const RunCase& c, std::ostream* os) { *os << c.name; }
+
+template <typename Case>
+std::string caseName(const testing::TestParamInfo<Case>& info) {
+  return info.param.name;
+}
+
+inline void expectMarkedError(const ErrorCase& c) {
+  ErrorOutcome o = runMarked(c.marked, c.title, c.message);
+  EXPECT_EQ(o.actual, o.expected);
+  EXPECT_EQ(o.status, 0);
+}
+
+inline void expectRun(const RunCase& c) {
+  GameResult r = runScript(c.script);
+  EXPECT_EQ(r.messages, "");
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(dumpVariables(), c.variables);
+  EXPECT_EQ(r.transcript, c.transcript);
+}
