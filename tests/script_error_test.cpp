@@ -28,6 +28,20 @@ TEST(ScriptErrors, TheLfAfterZeroTxtBelongsToZeroTxt) {
   EXPECT_EQ(r.messages, errorBox("構文エラー", kUnknownZap, "1.txt line:1", "\n|game\n|*start\n>zap"));
 }
 
+TEST(ScriptErrors, AnErrorAtTheFirstByteOfOneTxtNamesOneTxt) {
+  // The offset is the first byte of 1.txt's text: the file that holds it.
+  GameResult r = runGame({sjisFile("0.txt", "*define"), sjisFile("2.txt", "テキスト\ngame\n")});
+  EXPECT_EQ(r.messages, errorBox("定義ブロックエラー", "*defineブロックには、表示文はおけません。", "2.txt line:1",
+                                 "*define\n>"));
+}
+
+TEST(ScriptErrors, TheEndOfTheScriptBelongsToTheLastFile) {
+  GameResult r = runGame({sjisFile("0.txt", "*define\ngame\n*start\n"), sjisFile("1.txt", "mov %0,1\n"),
+                          sjisFile("3.txt", "mov %1,1")});
+  EXPECT_EQ(r.messages, errorBox("スクリプトエラー", "ファイルの終端に達しました。", "3.txt line:2",
+                                 "\n|\n|mov %1,1\n>"));
+}
+
 TEST(ScriptErrors, LastLineOfZeroTxtWithoutItsOwnLf) {
   GameResult r = runGame({sjisFile("0.txt", "*define\ngame\n*start\nzap"), sjisFile("1.txt", "end")});
   EXPECT_EQ(r.messages, errorBox("構文エラー", kUnknownZap, "0.txt line:4", "\n|game\n|*start\n>zap"));

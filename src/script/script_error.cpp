@@ -77,6 +77,17 @@ std::string scriptErrorText(const char* message) {
       lastLf[2] = i;
     }
   }
+  // The offset itself may be the first byte of the next file (an error found
+  // at the very start of its text): it belongs to that file, not to the LF
+  // that ends the file before. The final NUL belongs to the last file.
+  if (numbered && file < kScriptFileCount - 1 && pos > e.fileEndOffsets[file]) {
+    int next = file + 1;
+    while (next < kScriptFileCount && e.fileEndOffsets[next] == kAbsentFile) next++;
+    if (next < kScriptFileCount) {
+      file = next;
+      fileStartLines = lines;
+    }
+  }
   char header[64];
   if (numbered)
     snprintf(header, sizeof header, "%d.txt line:%d\n", file, (int)(lines - fileStartLines + 1));
