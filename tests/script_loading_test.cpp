@@ -256,3 +256,28 @@ TEST(ScriptLoading, SingleFilesHaveTheSameCapacity) {
     EXPECT_EQ(over.messages, errorBox("エラー", kTooLong, name + " line:1", "")) << name;
   }
 }
+
+TEST(ScriptLoading, ACrLfPairSplitAcrossReadBlocks) {
+  // The CR is the last byte of the first 64 KiB, its LF the first of the next.
+  std::string head = "*define\r\ngame\r\n*start\r\nmov %0,1\r\nend\r\n;";
+  std::string file = head + std::string(65535 - head.size(), 'c') + "\r\n;next\r\n";
+  ASSERT_EQ(file[65535], '\r');
+  GameResult r = runGame({binaryFile("0.txt", file)});
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(loadedText().find('\r'), std::string::npos);
+  EXPECT_EQ(loadedText().size(), file.size() - 7 + 1);
+}
+
+TEST(ScriptLoading, CtrlZIsAnOrdinaryByteInTheSingleFileForms) {
+  std::string plain = kPrelude + "mov %0,1\n;\x1a\nmov %1,1\nend\n";
+  GameResult r = runGame({binaryFile("qrunipt.dat", scramble(plain, false))});
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(loadedText(), plain + "\n");
+  EXPECT_EQ(dumpVariables(), "%0=1\n%1=1\n");
+}
+
+TEST(ScriptLoading, NumberedFileNamesIgnoreCase) {
+  GameResult r = runGame({sjisFile("0.TXT", kPrelude + "mov %0,1\nend\n")});
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(theEngine->numVars[0], 1);
+}
