@@ -1,7 +1,10 @@
 // Runs small test games: in-process through the engine with the headless
 // backend, or end to end through the runner program.
 #pragma once
+#include <gtest/gtest.h>
+
 #include <cstdint>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -68,9 +71,9 @@ class ScopedEnv {
   bool had_;
 };
 
-// Runs the runner program with the arguments (already quoted for the
-// shell) in the folder; gives its exit status and what it printed to
-// standard error.
+// Runs a program (runRunner: quillrune-headless, QR_HEADLESS_BIN) with the
+// arguments, already quoted for the shell, in the folder, with standard
+// input empty; gives its exit status and what it printed to standard error.
 struct ProgramResult {
   int status = -1;
   std::string errorOutput;
@@ -132,8 +135,6 @@ ErrorOutcome runMarked(const std::string& marked, const std::string& title, cons
 std::string dumpVariables();
 
 // Table rows for parameterised tests.
-#include <gtest/gtest.h>
-
 // A script (0.txt) with a mark where the error is found, and the title and
 // message it must report.
 struct ErrorCase {
