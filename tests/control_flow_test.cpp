@@ -1,4 +1,4 @@
-// Part 1.7: jumps, subroutines and conditions.
+// Jumps, subroutines and conditions.
 #include <gtest/gtest.h>
 
 #include "game_fixture.h"

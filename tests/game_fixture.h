@@ -114,7 +114,7 @@ inline std::string loadedText() { return theEngine && theEngine->scriptText ? th
 
 // Error expectations by marker: `marked` is a script (0.txt) with the mark
 // "‸" where the engine stands when it finds the error. Gives the script
-// without the mark, and the message box that Part 1.2 builds for that
+// without the mark, and the message box the engine builds for that
 // position: "0.txt line:N" and the context of the last three lines.
 struct MarkedError {
   std::string script;

@@ -1,4 +1,4 @@
-// Part 1.6: the interpreter loop, text lines and command dispatch.
+// The interpreter loop, text lines and command dispatch.
 #include <gtest/gtest.h>
 
 #include "game_fixture.h"

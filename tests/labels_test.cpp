@@ -1,4 +1,4 @@
-// Part 1.4: the label table.
+// The label table.
 #include <gtest/gtest.h>
 
 #include "game_fixture.h"

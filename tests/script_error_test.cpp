@@ -1,4 +1,4 @@
-// Part 1.2: script errors: the message, the file and line, the context.
+// Script errors: the message, the file and line, the context.
 #include <gtest/gtest.h>
 
 #include "game_fixture.h"
@@ -54,7 +54,7 @@ TEST(ScriptErrors, AbsentFilesArePassedOver) {
   EXPECT_EQ(r.messages, errorBox("構文エラー", kUnknownZap, "3.txt line:3", "\n|*three\n|mov %0,1\n>zap"));
 }
 
-TEST(ScriptErrors, TheExampleOfTheSpecification) {
+TEST(ScriptErrors, UnknownCommandOnLineTwelveOfTheFourthFile) {
   // An unknown command zap on line 12 of 3.txt.
   std::string three = "*three\n";
   for (int i = 2; i <= 8; i++) three += "mov %" + std::to_string(i) + "," + std::to_string(i) + "\n";
@@ -95,7 +95,7 @@ TEST(ScriptErrors, LinesInTheSingleFileFormsCountOverTheWholeFile) {
 }
 
 TEST(ScriptErrors, SingleFileFormsWithCrLfShowTheCrs) {
-  // The CR after a label or an argument is met as a text line (Part 1.6).
+  // The CR after a label or an argument is met as a text line.
   std::string plain = "*define\ngame\n*start\r\nmov %0,1\r\nzap\r\n";
   for (bool keyed : {true, false}) {
     std::string name = keyed ? "qrun_sec.dat" : "qrunipt.dat";

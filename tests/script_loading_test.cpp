@@ -1,4 +1,4 @@
-// Part 1.1: script loading.
+// Script loading: the numbered files and the two single-file forms.
 #include <gtest/gtest.h>
 
 #include "game_fixture.h"
@@ -128,7 +128,7 @@ TEST(ScriptLoading, TextFilesTurnCrLfIntoLfAndStopAtCtrlZ) {
 TEST(ScriptLoading, ALoneCrStaysInATextFile) {
   GameResult r = runGame({binaryFile("0.txt", kPrelude + "\r\n\rX\nend\r")});
   EXPECT_EQ(loadedText(), kPrelude + "\n\rX\nend\r\n");
-  // The CR starts a text line (Part 1.6).
+  // The CR starts a text line.
   EXPECT_EQ(r.transcript, "\rX\n");
   EXPECT_EQ(r.status, 0);
 }
@@ -140,7 +140,7 @@ TEST(ScriptLoading, SingleFilesKeepCrBeforeLf) {
     GameResult r = runGame({binaryFile(name, scramble(plain, keyed))});
     EXPECT_EQ(loadedText(), plain + "\n") << name;
     // The label define continues at the CR, which the define block meets as
-    // a text line (Part 1.6).
+    // a text line.
     EXPECT_EQ(r.messages, errorBox("定義ブロックエラー", "*defineブロックには、表示文はおけません。",
                                    name + " line:1", "*define"))
         << name;

@@ -1,4 +1,4 @@
-// Part 1.3: the lexer and the value readers.
+// The value readers: tokens, numbers, strings, labels, colours, commas.
 #include <gtest/gtest.h>
 
 #include "game_fixture.h"

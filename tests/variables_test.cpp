@@ -1,4 +1,4 @@
-// Part 1.5: variables, aliases, bounds and arithmetic.
+// Variables, aliases, bounds and arithmetic.
 #include <gtest/gtest.h>
 
 #include <set>
