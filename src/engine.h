@@ -6,6 +6,7 @@
 #include <string>
 #include <unordered_map>
 
+#include "graphics/graphics_types.h"
 #include "platform/platform.h"
 #include "shell/menu.h"
 

@@ -1,6 +1,61 @@
 // Graphics: surfaces, image loading, composition, effects and the scene.
 #pragma once
-#include "engine.h"
+#include <cstdint>
+#include <string>
 
-// Clears the scene and the screen pictures for a new game.
+#include "engine.h"
+#include "graphics/graphics_types.h"
+
+// Surfaces
+void createDib(DibImage& image, int32_t width, int32_t height, int32_t bitCount);
+void recreateSlot(ImageSlot& slot, int32_t width, int32_t height, int32_t bitCount);
+void releaseSlot(ImageSlot& slot);
+void freeImage(DibImage& image);
+// Fills left..right-1, top..bottom-1 (clipped) with 0xRRGGBB.
+void fillSlot(ImageSlot& slot, int32_t left, int32_t top, int32_t right, int32_t bottom, uint32_t rgb);
+// Copies w x h pixels from (sx, sy) of one 24-bit slot to (dx, dy) of another, clipped to both.
+void blitSlot(ImageSlot& target, int32_t dx, int32_t dy, int32_t w, int32_t h, const ImageSlot& source,
+              int32_t sx, int32_t sy);
+int32_t cellWidth(const ImageSlot& slot);
+int32_t slotHeight(const ImageSlot& slot);
+// Pointer to the first byte of row y, counted from the top.
+inline uint8_t* slotRow(ImageSlot& slot, int32_t y) {
+  return slot.image.bits.data() + (size_t)(slot.image.height - 1 - y) * dibStride(slot.image.width, slot.image.bitCount);
+}
+// Creates the screen-size surfaces for the current screen size.
+void createScreenSurfaces();
+
+// Bitmap files. readBmpFile gives false when the file is not there; a file
+// it cannot read leaves the image empty (no bits).
+bool readBmpFile(DibImage& image, const char* name);
+bool writeBmpFile(const DibImage& image, const char* name);
+
+// Image tags
+void loadImage(ImageSlot& slot, const char* tag);
+// Makes an archived file available on disk; false when no archive holds it.
+bool extractFromArchive(const char* name, std::string& extractedPath);
+
+// Composition
+void addDirtyRect(int32_t left, int32_t top, int32_t right, int32_t bottom);
+void composeScreen(const DirtyRect* rect);
+void drawImage(ImageSlot& slot, ImageSlot& target, const DirtyRect* clip, int32_t x, int32_t y);
+
+// The window's own picture (W x H, the layout of the screen surfaces).
+// Copies a rectangle of a screen-size slot to the same place of the window.
+void copyToWindow(ImageSlot& from, int32_t left, int32_t top, int32_t width, int32_t height);
+// Copies w x h pixels from (sx, sy) of a screen-size slot to (dx, dy) of the window.
+void copyToWindowAt(ImageSlot& from, int32_t sx, int32_t sy, int32_t w, int32_t h, int32_t dx, int32_t dy);
+// Moves the window's contents by (dx, dy); the uncovered part keeps what it showed.
+void scrollWindow(int32_t dx, int32_t dy);
+// Fills left..right-1, top..bottom-1 of the window with 0xRRGGBB.
+void fillWindow(int32_t left, int32_t top, int32_t right, int32_t bottom, uint32_t rgb);
+// The window shows screenImage again.
+void paintWindowFromScreen();
+
+// Effects
+void runEffect(int32_t kind, int32_t duration, const std::string& mask, const DirtyRect* rect);
+
+// The scene
 void resetSceneForGame();
+void applyPendingEffect();
+void animateScene();

@@ -50,6 +50,8 @@ void platformSleep(uint32_t ms);
 // [first, last] (0, 0 = any) and removes it when asked.
 bool platformPeekMessage(PlatformMessage* out, uint32_t first, uint32_t last, bool remove);
 void platformPostMessage(const PlatformMessage& message);
+// True when a message other than a timer message waits; never moves the clock.
+bool platformInputWaiting();
 void platformStartTimer(uint32_t periodMs);
 void platformStopTimer();
 // Called once at the start of every wait for the player.
@@ -117,6 +119,10 @@ bool platformResolvePath(const char* name, std::string& path);
 bool platformFileExists(const char* name);
 FILE* platformOpenFile(const char* name, const char* mode);  // binary modes
 bool platformDeleteFile(const char* name);
+// Writes a whole file through a temporary file beside it, renamed into place.
+bool platformWriteWholeFile(const char* name, const void* data, size_t size);
+// Creates a folder; an existing one is fine.
+bool platformMakeFolder(const char* name);
 
 // The registry (a REGEDIT4 text file in the user's configuration folder)
 // and profile files. Both give false when the value is not there.

@@ -10,3 +10,13 @@ bool fileLogContains(const std::string& name) {
     if (e.fileLog[i] == upper) return true;
   return false;
 }
+
+void recordFile(const std::string& name) {
+  Engine& e = *theEngine;
+  if (!e.fileLogEnabled || fileLogContains(name)) return;
+  if (e.fileLogCount >= (int)(sizeof e.fileLog / sizeof e.fileLog[0])) return;
+  std::string upper = name;
+  for (char& c : upper)
+    if (c >= 'a' && c <= 'z') c = (char)(c - 32);
+  e.fileLog[e.fileLogCount++] = upper;
+}

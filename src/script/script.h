@@ -41,6 +41,8 @@ void clearVariableBounds();
 
 // File log
 bool fileLogContains(const std::string& name);
+// Adds a picture file to the log when the log is on.
+void recordFile(const std::string& name);
 
 // Interpreter
 void runInterpreter(int defineMode);

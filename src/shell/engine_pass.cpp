@@ -78,6 +78,7 @@ void runEngine() {
     resetPassDefaults();
     e.scriptText = new char[kScriptCapacity + 1];
     loadScript();
+    createScreenSurfaces();
     setMenuItemChecked(MENU_FONT_DEFAULT, true);
     enumerateFonts();
     buildLabelTable();

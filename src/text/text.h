@@ -7,3 +7,6 @@
 void displayText(const char* text);
 // Puts the text settings and the click state back to their game-start values.
 void resetTextForGame();
+// Takes the text window off the screen before a picture change when the
+// window hides itself automatically.
+void hideTextWindow();

@@ -148,3 +148,24 @@ bool platformDeleteFile(const char* name) {
   if (!resolve(name, path, true)) return false;
   return unlink(path.c_str()) == 0;
 }
+
+bool platformWriteWholeFile(const char* name, const void* data, size_t size) {
+  std::string path;
+  if (!resolve(name, path, false)) return false;
+  std::string temporary = path + ".tmp";
+  FILE* f = fopen(temporary.c_str(), "wb");
+  if (!f) return false;
+  bool ok = fwrite(data, 1, size, f) == size;
+  ok = (fclose(f) == 0) && ok;
+  ok = ok && rename(temporary.c_str(), path.c_str()) == 0;
+  if (!ok) unlink(temporary.c_str());
+  return ok;
+}
+
+bool platformMakeFolder(const char* name) {
+  std::string path;
+  if (!resolve(name, path, false)) return false;
+  struct stat st;
+  if (stat(path.c_str(), &st) == 0) return S_ISDIR(st.st_mode);
+  return mkdir(path.c_str(), 0777) == 0;
+}

@@ -232,6 +232,12 @@ bool platformPeekMessage(PlatformMessage* out, uint32_t first, uint32_t last, bo
 
 void platformPostMessage(const PlatformMessage& message) { headless.queue.push_back(message); }
 
+bool platformInputWaiting() {
+  for (const PlatformMessage& m : headless.queue)
+    if (m.id != MSG_TIMER) return true;
+  return false;
+}
+
 void platformStartTimer(uint32_t periodMs) {
   headless.timerPeriod = periodMs;
   headless.nextTimerMicros = headless.nowMicros + (uint64_t)periodMs * 1000;

@@ -175,6 +175,13 @@ bool platformPeekMessage(PlatformMessage* out, uint32_t first, uint32_t last, bo
 
 void platformPostMessage(const PlatformMessage& message) { sdl.queue.push_back(message); }
 
+bool platformInputWaiting() {
+  pumpEvents();
+  for (const PlatformMessage& m : sdl.queue)
+    if (m.id != MSG_TIMER) return true;
+  return false;
+}
+
 void platformStartTimer(uint32_t periodMs) {
   sdl.timerPeriod = periodMs;
   sdl.nextTimer = platformTicks() + periodMs;

@@ -1,0 +1,113 @@
+// Screen composition: the dirty rectangle, the layers in their order, the
+// filters and the gauges.
+#include <algorithm>
+#include <cstring>
+
+#include "graphics/graphics.h"
+
+namespace {
+
+struct Block {
+  int32_t left, top, width, height;
+};
+
+void composeBackground(const Block& block) {
+  Engine& e = *theEngine;
+  if (e.backgroundAreaX == -1) {
+    if (!e.backgroundImage.present)  // a missing picture draws nothing: black
+      fillSlot(e.composeImage, block.left, block.top, block.left + block.width, block.top + block.height, 0);
+    blitSlot(e.composeImage, block.left, block.top, block.width, block.height, e.backgroundImage, block.left,
+             block.top);
+    return;
+  }
+  fillSlot(e.composeImage, block.left, block.top, block.left + block.width, block.top + block.height, 0);
+  int32_t sx = block.left - e.backgroundAreaX, sy = block.top - e.backgroundAreaY;
+  int32_t w = std::min(block.width, e.backgroundAreaWidth - sx);
+  int32_t h = std::min(block.height, e.backgroundAreaHeight - sy);
+  blitSlot(e.composeImage, block.left, block.top, w, h, e.backgroundImage, sx, sy);
+}
+
+void composeSprite(int n, const DirtyRect& clip) {
+  Engine& e = *theEngine;
+  if (e.spriteTag[n][0] && e.spriteVisible[n]) drawImage(e.spriteImage[n], e.composeImage, &clip, e.spriteX[n], e.spriteY[n]);
+}
+
+void applyFilters(const Block& block) {
+  Engine& e = *theEngine;
+  if (!e.negaMode && !e.tintOn) return;
+  size_t bytes = (size_t)3 * block.width;
+  for (int32_t y = block.top; y < block.top + block.height; y++) {
+    uint8_t* row = slotRow(e.composeImage, y) + 3 * block.left;
+    if (e.negaMode == 1)
+      for (size_t i = 0; i < bytes; i++) row[i] = (uint8_t)(255 - row[i]);
+    if (e.tintOn) {
+      const uint8_t* blueRow = blendTable[e.tintBlue & 255];
+      const uint8_t* greenRow = blendTable[e.tintGreen & 255];
+      const uint8_t* redRow = blendTable[e.tintRed & 255];
+      for (size_t i = 0; i < bytes; i += 3) {
+        uint32_t grey = ((uint32_t)row[i] + row[i + 1] + row[i + 2]) / 3;
+        row[i] = blueRow[grey];
+        row[i + 1] = greenRow[grey];
+        row[i + 2] = redRow[grey];
+      }
+    }
+    if (e.negaMode == 2)
+      for (size_t i = 0; i < bytes; i++) row[i] = (uint8_t)(255 - row[i]);
+  }
+}
+
+void drawGauges(const DirtyRect& r) {
+  Engine& e = *theEngine;
+  for (const GaugeEntry& g : e.gauges) {
+    if (g.x == -1 || g.maximum == 0) continue;
+    if (r.left > g.x + g.width || r.top > g.y + g.height || r.right < g.x || r.bottom < g.y) continue;
+    int64_t length = (int64_t)g.value * g.width / g.maximum;
+    if (length <= 0) continue;
+    int64_t right = std::min<int64_t>((int64_t)g.x + length, 0x7FFFFFFF);
+    uint32_t rgb = (uint32_t)g.color & 0xFFFFFF;
+    fillSlot(e.composeImage, g.x, g.y, (int32_t)right, g.y + g.height, rgb);
+  }
+  // Number displays are drawn with the text font once the text window draws glyphs.
+}
+
+}  // namespace
+
+void addDirtyRect(int32_t left, int32_t top, int32_t right, int32_t bottom) {
+  Engine& e = *theEngine;
+  DirtyRect& d = e.dirtyRect;
+  if (d.left == 0 && d.top == 0 && d.right == 0 && d.bottom == 0) {
+    d = DirtyRect{left, top, right, bottom};
+  } else {
+    d.left = std::min(d.left, left);
+    d.top = std::min(d.top, top);
+    d.right = std::max(d.right, right);
+    d.bottom = std::max(d.bottom, bottom);
+  }
+  d.left = std::max(d.left, 0);
+  d.top = std::max(d.top, 0);
+  d.right = std::min(d.right, e.screenWidth - 1);
+  d.bottom = std::min(d.bottom, e.screenHeight - 1);
+}
+
+void composeScreen(const DirtyRect* rect) {
+  Engine& e = *theEngine;
+  int32_t W = e.screenWidth, H = e.screenHeight;
+  DirtyRect r = rect ? *rect : DirtyRect{0, 0, W - 1, H - 1};
+  r.left = std::clamp(r.left, 0, W - 1);
+  r.top = std::clamp(r.top, 0, H - 1);
+  r.right = std::clamp(r.right, 0, W - 1);
+  r.bottom = std::clamp(r.bottom, 0, H - 1);
+  if (r.right < r.left || r.bottom < r.top) return;
+  // The block copied and filtered reaches one column and one row beyond the rectangle.
+  Block block{r.left, r.top, std::min({r.right - r.left + 2, W, W - r.left}),
+              std::min({r.bottom - r.top + 2, H, H - r.top})};
+
+  composeBackground(block);
+  int32_t z = std::clamp(e.humanZ, -1, 255);
+  for (int n = 255; n > z; n--) composeSprite(n, r);
+  for (int i = 0; i < 3; i++)
+    if (e.standTag[i][0]) drawImage(e.standImage[i], e.composeImage, &r, e.standX[i], e.standY[i]);
+  for (int n = z; n >= 0; n--) composeSprite(n, r);
+  applyFilters(block);
+  drawGauges(r);
+}

@@ -1,0 +1,315 @@
+// Transition effects: the only way a composed picture reaches the screen.
+// Each step draws into the window's picture, handles one window message and
+// sleeps what is left of its time; screenImage takes the new picture at the
+// final transfer.
+#include <algorithm>
+#include <cstring>
+#include <vector>
+
+#include "graphics/blend_kernels.h"
+#include "graphics/graphics.h"
+#include "graphics/graphics_commands.h"
+#include "script/script.h"
+#include "shell/shell.h"
+
+namespace {
+
+struct Area {
+  int32_t left, top, width, height;
+};
+
+void endStep(uint32_t start, int64_t stepTime) {
+  pumpOneMessage();
+  uint32_t elapsed = platformTicks() - start;
+  if ((int64_t)elapsed < stepTime) platformSleep((uint32_t)(stepTime - elapsed));
+}
+
+void copyColumns(int32_t x, const Area& a) {
+  if (x >= a.left && x < a.left + a.width) copyToWindow(theEngine->composeImage, x, a.top, 1, a.height);
+}
+
+void copyRows(int32_t y, const Area& a) {
+  if (y >= a.top && y < a.top + a.height) copyToWindow(theEngine->composeImage, a.left, y, a.width, 1);
+}
+
+void blinds(const Area& a, int32_t d, bool vertical, bool reverse) {
+  for (int step = 0; step < 16; step++) {
+    uint32_t start = platformTicks();
+    int32_t i = reverse ? 15 - step : step;
+    int32_t extent = vertical ? a.height : a.width;
+    for (int32_t k = i; k < extent; k += 16) vertical ? copyRows(a.top + k, a) : copyColumns(a.left + k, a);
+    endStep(start, d / 16);
+  }
+}
+
+void curtain(const Area& a, int32_t d, bool vertical, bool reverse) {
+  Engine& e = *theEngine;
+  int64_t size = vertical ? e.screenHeight : e.screenWidth;
+  int64_t last = vertical ? size * 1010 / 480 - 1 : size * 1170 / 640 - 1;
+  int64_t stepTime = vertical ? (size * d / 480) / 42 : (size * d / 640) / 48;
+  int64_t steps = last / 24 + 1;
+  for (int64_t n = 0; n < steps; n++) {
+    uint32_t start = platformTicks();
+    int64_t s = reverse ? last - 24 * n : 24 * n;
+    for (int j = 0; j < 24; j++) {
+      int64_t p = s - 23 * j;
+      if (p < 0 || p >= size) continue;
+      vertical ? copyRows((int32_t)p, a) : copyColumns((int32_t)p, a);
+    }
+    endStep(start, stepTime);
+  }
+}
+
+void push(int32_t d, int kind) {
+  Engine& e = *theEngine;
+  int32_t W = e.screenWidth, H = e.screenHeight;
+  if (kind == 11 || kind == 12) {
+    int64_t stepTime = ((int64_t)W * d / 640) / 80;
+    for (int32_t n = 0; n < W / 8; n++) {
+      uint32_t start = platformTicks();
+      if (kind == 11) {
+        int32_t s = W - 8 - 8 * n;
+        scrollWindow(8, 0);
+        copyToWindowAt(e.composeImage, s, 0, 8, H, 0, 0);
+      } else {
+        int32_t s = 8 * n;
+        scrollWindow(-8, 0);
+        copyToWindowAt(e.composeImage, s, 0, 8, H, W - 8, 0);
+      }
+      endStep(start, stepTime);
+    }
+    return;
+  }
+  int64_t stepTime = ((int64_t)H * d / 480) / 80;
+  for (int32_t n = 0; n < H / 6; n++) {
+    uint32_t start = platformTicks();
+    if (kind == 13) {
+      int32_t s = H - 6 - 6 * n;
+      scrollWindow(0, 6);
+      copyToWindowAt(e.composeImage, 0, s, W, 6, 0, 0);
+    } else {
+      int32_t s = 6 * n;
+      scrollWindow(0, -6);
+      copyToWindowAt(e.composeImage, 0, s, W, 6, 0, H - 6);
+    }
+    endStep(start, stepTime);
+  }
+}
+
+void crossFade(const Area& a, int32_t d) {
+  Engine& e = *theEngine;
+  if (d <= 0) return;  // no pace to fade at: shown at once
+  memcpy(e.effectWorkImage.image.bits.data(), e.screenImage.image.bits.data(), e.screenImage.image.imageBytes);
+  int32_t level = 1;
+  for (int parity = 1;; parity ^= 1) {
+    uint32_t start = platformTicks();
+    for (int32_t y = a.top; y < a.top + a.height; y++) {
+      size_t offset = 3 * (size_t)a.left;
+      blendBytes(slotRow(e.effectWorkImage, y) + offset, slotRow(e.screenImage, y) + offset,
+                 slotRow(e.composeImage, y) + offset, (size_t)3 * a.width, (uint32_t)level, parity);
+    }
+    copyToWindow(e.effectWorkImage, a.left, a.top, a.width, a.height);
+    pumpOneMessage();
+    if (level == 255) return;
+    uint32_t elapsed = platformTicks() - start;
+    int64_t increment = (int64_t)elapsed * 256 / d;
+    if (increment == 0) {
+      if ((int64_t)elapsed < d / 256) platformSleep((uint32_t)(d / 256 - elapsed));
+      increment = 1;
+    }
+    level = (int32_t)std::min<int64_t>(level + increment, 255);
+  }
+}
+
+// Tiles the mask picture's first cell over effectWorkImage; false when it
+// cannot be loaded.
+bool tileMask(const std::string& mask) {
+  Engine& e = *theEngine;
+  ImageSlot tile;
+  loadImage(tile, mask.c_str());
+  int32_t cw = cellWidth(tile), h = slotHeight(tile);
+  bool usable = tile.present && cw > 0 && h > 0;
+  if (usable)
+    for (int32_t y = 0; y < e.screenHeight; y += h)
+      for (int32_t x = 0; x < e.screenWidth; x += cw) blitSlot(e.effectWorkImage, x, y, cw, h, tile, 0, 0);
+  releaseSlot(tile);
+  return usable;
+}
+
+// The level grows by the time spent over one unit of the duration, at least by one.
+int32_t nextLevel(int32_t level, uint32_t start, int32_t unit) {
+  uint32_t elapsed = platformTicks() - start;
+  int64_t increment = elapsed / std::max(1, unit);
+  if (increment == 0) {
+    if ((int64_t)elapsed < unit) platformSleep((uint32_t)(unit - elapsed));
+    increment = 1;
+  }
+  return (int32_t)std::min<int64_t>(level + increment, 1 << 20);
+}
+
+void maskWipe(const Area& a, int32_t d, const std::string& mask) {
+  Engine& e = *theEngine;
+  if (!tileMask(mask)) return;
+  for (int32_t level = 1; level < 255;) {
+    uint32_t start = platformTicks();
+    for (int32_t y = a.top; y < a.top + a.height; y++) {
+      uint8_t* m = slotRow(e.effectWorkImage, y) + 3 * (size_t)a.left;
+      uint8_t* to = slotRow(e.screenImage, y) + 3 * (size_t)a.left;
+      const uint8_t* from = slotRow(e.composeImage, y) + 3 * (size_t)a.left;
+      for (int32_t x = 0; x < a.width; x++, m += 3, to += 3, from += 3) {
+        if (m[0] > level) continue;
+        to[0] = from[0], to[1] = from[1], to[2] = from[2];
+        m[0] = 255;
+      }
+    }
+    copyToWindow(e.screenImage, a.left, a.top, a.width, a.height);
+    pumpOneMessage();
+    level = nextLevel(level, start, d / 256);
+  }
+}
+
+void softMaskWipe(const Area& a, int32_t d, const std::string& mask) {
+  Engine& e = *theEngine;
+  if (!tileMask(mask)) return;
+  std::vector<uint8_t> old(e.screenImage.image.bits);
+  std::vector<uint8_t> finished((size_t)e.screenWidth * e.screenHeight, 0);
+  size_t stride = (size_t)dibStride(e.screenWidth, 24);
+  for (int32_t level = 1; level < 512;) {
+    uint32_t start = platformTicks();
+    for (int32_t y = a.top; y < a.top + a.height; y++) {
+      size_t offset = (size_t)(e.screenHeight - 1 - y) * stride + 3 * (size_t)a.left;
+      const uint8_t* m = e.effectWorkImage.image.bits.data() + offset;
+      uint8_t* to = e.screenImage.image.bits.data() + offset;
+      const uint8_t* from = e.composeImage.image.bits.data() + offset;
+      const uint8_t* before = old.data() + offset;
+      uint8_t* done = finished.data() + (size_t)y * e.screenWidth + a.left;
+      for (int32_t x = 0; x < a.width; x++, m += 3, to += 3, from += 3, before += 3) {
+        if (done[x]) continue;
+        int32_t w = level - m[0];
+        if (w < 1) continue;
+        if (w > 254) {
+          to[0] = from[0], to[1] = from[1], to[2] = from[2];
+          done[x] = 1;
+          continue;
+        }
+        const uint8_t* oldWeight = blendTable[255 - w];
+        const uint8_t* newWeight = blendTable[w];
+        for (int c = 0; c < 3; c++) to[c] = (uint8_t)(oldWeight[before[c]] + newWeight[from[c]]);
+      }
+    }
+    copyToWindow(e.screenImage, a.left, a.top, a.width, a.height);
+    pumpOneMessage();
+    level = nextLevel(level, start, d / 512);
+  }
+}
+
+// Fills each s x s block of `to` (from the bottom-left corner) with the
+// colour of the block's bottom-left pixel in `from`.
+void fillBlocks(ImageSlot& to, const ImageSlot& from, int32_t s) {
+  Engine& e = *theEngine;
+  int32_t W = e.screenWidth, H = e.screenHeight;
+  size_t stride = (size_t)dibStride(W, 24);
+  for (int32_t by = 0; by < H; by += s) {
+    for (int32_t bx = 0; bx < W; bx += s) {
+      const uint8_t* c = from.image.bits.data() + (size_t)by * stride + 3 * (size_t)bx;
+      uint8_t b = c[0], g = c[1], r = c[2];
+      for (int32_t y = by; y < std::min(by + s, H); y++) {
+        uint8_t* p = to.image.bits.data() + (size_t)y * stride + 3 * (size_t)bx;
+        for (int32_t x = bx; x < std::min(bx + s, W); x++, p += 3) p[0] = b, p[1] = g, p[2] = r;
+      }
+    }
+  }
+}
+
+void mosaic(int32_t d, bool dissolve) {
+  Engine& e = *theEngine;
+  static const int32_t sizes[6] = {5, 10, 20, 40, 80, 160};
+  if (dissolve)
+    memcpy(e.effectWorkImage.image.bits.data(), e.screenImage.image.bits.data(), e.screenImage.image.imageBytes);
+  for (int n = 0; n < 6; n++) {
+    uint32_t start = platformTicks();
+    fillBlocks(e.screenImage, dissolve ? e.effectWorkImage : e.composeImage, sizes[dissolve ? n : 5 - n]);
+    paintWindowFromScreen();
+    endStep(start, d / 10);
+  }
+}
+
+bool screensReady() {
+  Engine& e = *theEngine;
+  auto ready = [&](const ImageSlot& s) {
+    return s.present && s.image.bitCount == 24 && s.image.width == e.screenWidth && s.image.height == e.screenHeight;
+  };
+  return ready(e.screenImage) && ready(e.composeImage) && ready(e.effectWorkImage);
+}
+
+}  // namespace
+
+void runEffect(int32_t kind, int32_t duration, const std::string& mask, const DirtyRect* rect) {
+  Engine& e = *theEngine;
+  if (kind == -1) scriptErrorf("エラー", "未定義のエフェクトを使いました");
+  if (kind == 0) return;
+  int32_t W = e.screenWidth, H = e.screenHeight;
+  DirtyRect r = rect ? *rect : DirtyRect{0, 0, W - 1, H - 1};
+  e.dirtyRect = DirtyRect{0, 0, 0, 0};
+  if (kind < 1 || kind > 18)
+    scriptErrorf("エラー", "不正なエフェクト番号です。EFFECT命令をチェックしてください。");
+  if (!screensReady()) return;
+  r.left = std::clamp(r.left, 0, W - 1);
+  r.top = std::clamp(r.top, 0, H - 1);
+  Area a{r.left, r.top, std::clamp(r.right - r.left + 1, 0, W - r.left), std::clamp(r.bottom - r.top + 1, 0, H - r.top)};
+  Area whole{0, 0, W, H};
+  int32_t d = duration;
+
+  switch (kind) {
+    case 2: blinds(a, d, false, false); break;
+    case 3: blinds(a, d, false, true); break;
+    case 4: blinds(a, d, true, false); break;
+    case 5: blinds(a, d, true, true); break;
+    case 6: curtain(a, d, false, false); break;
+    case 7: curtain(a, d, false, true); break;
+    case 8: curtain(a, d, true, false); break;
+    case 9: curtain(a, d, true, true); break;
+    case 10: crossFade(a, d); break;
+    case 11:
+    case 12:
+    case 13:
+    case 14:
+      push(d, kind);
+      a = whole;
+      break;
+    case 15: maskWipe(a, d, mask); break;
+    case 18: softMaskWipe(a, d, mask); break;
+    case 16:
+      mosaic(d, true);
+      platformSleep((uint32_t)std::max(e.effectBlank, 0));
+      addDirtyRect(0, 0, W - 1, H - 1);
+      return;
+    case 17:
+      mosaic(d, false);
+      a = whole;
+      break;
+    default: break;
+  }
+
+  blitSlot(e.screenImage, a.left, a.top, a.width, a.height, e.composeImage, a.left, a.top);
+  copyToWindow(e.screenImage, a.left, a.top, a.width, a.height);
+  if (kind != 1) platformSleep((uint32_t)std::max(e.effectBlank, 0));
+}
+
+void effectCommand(int) {
+  Engine& e = *theEngine;
+  int32_t number = readNumber();
+  if (number < 2 || number > 255) scriptErrorf("パラメータエラー", "effect命令の第一パラメータは2～255です。");
+  expectComma();
+  EffectDefinition& entry = e.effects[number];
+  entry.kind = readNumber();
+  if (entry.kind == 1) return;
+  expectComma();
+  entry.duration = readNumber();
+  if (entry.kind == 15 || entry.kind == 18) {
+    expectComma();
+    entry.mask = readString();
+  }
+}
+
+void effectblankCommand(int) { theEngine->effectBlank = readNumber(); }

@@ -1,0 +1,241 @@
+// Picture services around the composition: the tint and negative filters,
+// the blend level of standing pictures, gauges and number displays, the
+// screen quakes and the alpha-picture maker bw2a.
+#include <algorithm>
+#include <cstring>
+
+#include "graphics/graphics.h"
+#include "graphics/graphics_commands.h"
+#include "script/script.h"
+#include "text/text.h"
+
+namespace {
+
+void markWholeScreen() {
+  Engine& e = *theEngine;
+  addDirtyRect(0, 0, e.screenWidth - 1, e.screenHeight - 1);
+}
+
+// "#rrggbb" where the character in front of the digits is not checked.
+uint32_t readLooseColor() {
+  Engine& e = *theEngine;
+  skipBlanks();
+  if (e.scriptText[e.scriptPos] != 0 && e.scriptText[e.scriptPos] != '\n') e.scriptPos++;
+  uint32_t rgb = readColor(e.scriptPos);
+  e.scriptPos += 6;
+  skipBlanks();
+  return rgb;
+}
+
+[[noreturn]] void monocroError() {
+  scriptErrorf("構文エラー", "monocro命令の次は#rrggbbで色指定、もしくは、offでモノクロ指定を解除、です。");
+}
+
+int32_t readGaugeId() {
+  int32_t id = readNumber();
+  if (id < 0 || id >= kGaugeCount) scriptErrorf("エラー", "バー番号%dは範囲外です（0～99）。", (int)id);
+  return id;
+}
+
+int32_t readNumberDisplayId() {
+  int32_t id = readNumber();
+  if (id < 0 || id >= kGaugeCount) scriptErrorf("エラー", "数字表示番号%dは範囲外です（0～99）。", (int)id);
+  return id;
+}
+
+void markGauge(const GaugeEntry& g) { addDirtyRect(g.x, g.y, g.x + g.width, g.y + g.height); }
+
+void markNumber(const NumberDisplay& d) { addDirtyRect(d.x, d.y, d.x + 3 * d.width, d.y + d.height); }
+
+// The window shows screenImage moved by (dx, dy), the uncovered strip black.
+void showShifted(int32_t dx, int32_t dy) {
+  Engine& e = *theEngine;
+  int32_t W = e.screenWidth, H = e.screenHeight;
+  if (dx >= 0 && dy >= 0) {
+    copyToWindowAt(e.screenImage, 0, 0, W - dx, H - dy, dx, dy);
+  } else {
+    copyToWindowAt(e.screenImage, std::max(-dx, 0), std::max(-dy, 0), W - std::abs(dx), H - std::abs(dy), 0, 0);
+  }
+  if (dx > 0) fillWindow(0, 0, dx, H, 0);
+  if (dx < 0) fillWindow(W + dx - 1, 0, W, H, 0);
+  if (dy > 0) fillWindow(0, 0, W, dy, 0);
+  if (dy < 0) fillWindow(0, H + dy - 1, W, H, 0);
+}
+
+void quake(bool horizontal) {
+  int32_t count = readNumber();
+  expectComma();
+  int32_t time = readNumber();
+  if (count <= 0) return;
+  int64_t stepTime = time / (16 * (int64_t)count);
+  for (int32_t k = count; k >= 1; k--) {
+    int32_t amplitude = (horizontal ? 16 : 12) * k, s = (horizontal ? 4 : 3) * k;
+    const int32_t offsets[16] = {0, s, 2 * s, 3 * s, amplitude, 3 * s, 2 * s, s,
+                                 0, -s, -2 * s, -3 * s, -amplitude, -3 * s, -2 * s, -s};
+    for (int32_t o : offsets) {
+      uint32_t start = platformTicks();
+      horizontal ? showShifted(o, 0) : showShifted(0, o);
+      uint32_t elapsed = platformTicks() - start;
+      if ((int64_t)elapsed < stepTime) platformSleep((uint32_t)(stepTime - elapsed));
+    }
+  }
+  paintWindowFromScreen();
+}
+
+// Reads a BMP file as a 24-bit picture; false when there is none.
+bool readAs24Bit(const std::string& name, ImageSlot& slot) {
+  ImageSlot file;
+  readBmpFile(file.image, name.c_str());
+  if (file.image.bits.empty()) return false;
+  file.present = true;
+  recreateSlot(slot, file.image.width, file.image.height, 24);
+  blitSlot(slot, 0, 0, file.image.width, file.image.height, file, 0, 0);
+  return true;
+}
+
+bool columnTransparent(ImageSlot& mask, int32_t x) {
+  for (int32_t y = 0; y < mask.image.height; y++)
+    if (slotRow(mask, y)[3 * x] != 255) return false;
+  return true;
+}
+
+bool rowTransparent(ImageSlot& mask, int32_t y) {
+  const uint8_t* row = slotRow(mask, y);
+  for (int32_t x = 0; x < mask.image.width; x++)
+    if (row[3 * x] != 255) return false;
+  return true;
+}
+
+}  // namespace
+
+void monocroCommand(int) {
+  Engine& e = *theEngine;
+  skipBlanks();
+  char c = e.scriptText[e.scriptPos];
+  if (c == 'o' || c == 'O') {
+    if (readToken() != "off") monocroError();
+    e.tintOn = 0;
+  } else {
+    if (c != '#') monocroError();
+    uint32_t rgb = readColor(e.scriptPos + 1);
+    e.scriptPos += 7;
+    skipBlanks();
+    e.tintRed = (int32_t)(rgb >> 16);
+    e.tintGreen = (int32_t)((rgb >> 8) & 255);
+    e.tintBlue = (int32_t)(rgb & 255);
+    e.tintOn = 1;
+  }
+  markWholeScreen();
+}
+
+void negaCommand(int) {
+  theEngine->negaMode = readNumber();
+  markWholeScreen();
+}
+
+void talCommand(int) {
+  Engine& e = *theEngine;
+  hideTextWindow();
+  skipBlanks();
+  char c = e.scriptText[e.scriptPos];
+  if (c != 0 && c != '\n') e.scriptPos++;
+  char lower = (c >= 'A' && c <= 'Z') ? (char)(c + 32) : c;
+  int i = lower == 'l' ? 0 : lower == 'c' ? 1 : lower == 'r' ? 2 : -1;
+  if (i < 0) {
+    char shown[2] = {c, 0};
+    scriptErrorf("エラー", "立ち絵の位置%sは使えません（l、c、r）。", shown);
+  }
+  expectComma();
+  e.standImage[i].alpha = std::clamp(readNumber(), 0, 255);
+  addDirtyRect(e.standX[i], e.standY[i], e.standX[i] + cellWidth(e.standImage[i]) + 1,
+               e.standY[i] + slotHeight(e.standImage[i]) + 1);
+  expectComma();
+  applyPendingEffect();
+}
+
+void barCommand(int) {
+  Engine& e = *theEngine;
+  int32_t id = readGaugeId();
+  GaugeEntry g;
+  expectComma();
+  g.value = readNumber();
+  expectComma();
+  g.x = readNumber();
+  expectComma();
+  g.y = readNumber();
+  expectComma();
+  g.width = readNumber();
+  expectComma();
+  g.height = readNumber();
+  expectComma();
+  g.maximum = readNumber();
+  expectComma();
+  g.color = (int32_t)readLooseColor();
+  if (e.gauges[id].x != -1) markGauge(e.gauges[id]);
+  e.gauges[id] = g;
+  markGauge(g);
+}
+
+void barclearCommand(int) {
+  for (GaugeEntry& g : theEngine->gauges) g.x = -1;
+}
+
+void prnumCommand(int) {
+  Engine& e = *theEngine;
+  int32_t id = readNumberDisplayId();
+  NumberDisplay d;
+  expectComma();
+  d.value = readNumber();
+  expectComma();
+  d.x = readNumber();
+  expectComma();
+  d.y = readNumber();
+  expectComma();
+  d.width = readNumber();
+  expectComma();
+  d.height = readNumber();
+  expectComma();
+  d.color = (int32_t)readLooseColor();
+  if (e.numberDisplays[id].x != -1) markNumber(e.numberDisplays[id]);
+  e.numberDisplays[id] = d;
+  markNumber(d);
+}
+
+void prnumclearCommand(int) {
+  for (NumberDisplay& d : theEngine->numberDisplays) d.x = -1;
+}
+
+void quakexCommand(int) { quake(true); }
+void quakeyCommand(int) { quake(false); }
+
+void bw2aCommand(int) {
+  std::string base = readString();
+  ImageSlot black, white;
+  if (!readAs24Bit(base + "_b.bmp", black) || !readAs24Bit(base + "_w.bmp", white)) return;
+  int32_t width = black.image.width, height = black.image.height;
+  if (white.image.width != width || white.image.height != height) return;
+
+  // The white picture becomes the mask.
+  for (int32_t y = 0; y < height; y++) {
+    const uint8_t* b = slotRow(black, y);
+    uint8_t* w = slotRow(white, y);
+    for (int32_t x = 0; x < width; x++, b += 3, w += 3) {
+      int32_t m = 0;
+      if (!(b[0] == w[0] && b[1] == w[1] && b[2] == w[2])) m = ((w[0] + w[1] + w[2]) - (b[0] + b[1] + b[2])) / 3;
+      w[0] = w[1] = w[2] = (uint8_t)m;
+    }
+  }
+  int32_t trim = 0;
+  while (trim < width / 2 && columnTransparent(white, trim) && columnTransparent(white, width - 1 - trim)) trim++;
+  int32_t top = 0;
+  while (top < height && rowTransparent(white, top)) top++;
+  int32_t half = width - 2 * trim, rows = height - top;
+  if (half <= 0 || rows <= 0) return;  // nothing but transparency
+
+  ImageSlot out;
+  recreateSlot(out, 2 * half, rows, 24);
+  blitSlot(out, 0, 0, half, rows, black, trim, top);
+  blitSlot(out, half, 0, half, rows, white, trim, top);
+  platformMakeFolder("out");
+  writeBmpFile(out.image, ("out/" + base + ".bmp").c_str());
+}

@@ -1,0 +1,85 @@
+// Drawing into the window's own picture. It has the screen's size and the
+// layout of the screen surfaces; every change marks its rows.
+#include <algorithm>
+#include <cstring>
+
+#include "graphics/graphics.h"
+
+namespace {
+
+uint8_t* windowRow(int32_t y) {
+  Engine& e = *theEngine;
+  return platformWindowPicture() + (size_t)(e.screenHeight - 1 - y) * dibStride(e.screenWidth, 24);
+}
+
+bool isScreenSize(const ImageSlot& slot) {
+  Engine& e = *theEngine;
+  return slot.present && slot.image.width == e.screenWidth && slot.image.height == e.screenHeight &&
+         slot.image.bitCount == 24;
+}
+
+}  // namespace
+
+void copyToWindowAt(ImageSlot& from, int32_t sx, int32_t sy, int32_t w, int32_t h, int32_t dx, int32_t dy) {
+  Engine& e = *theEngine;
+  int32_t W = e.screenWidth, H = e.screenHeight;
+  if (!platformWindowPicture() || !isScreenSize(from)) return;
+  if (sx < 0) dx -= sx, w += sx, sx = 0;
+  if (sy < 0) dy -= sy, h += sy, sy = 0;
+  if (dx < 0) sx -= dx, w += dx, dx = 0;
+  if (dy < 0) sy -= dy, h += dy, dy = 0;
+  w = std::min({w, W - sx, W - dx});
+  h = std::min({h, H - sy, H - dy});
+  if (w <= 0 || h <= 0) return;
+  for (int32_t j = 0; j < h; j++) memcpy(windowRow(dy + j) + 3 * (size_t)dx, slotRow(from, sy + j) + 3 * (size_t)sx, (size_t)3 * w);
+  platformWindowPictureChanged(dy, dy + h - 1);
+}
+
+void copyToWindow(ImageSlot& from, int32_t left, int32_t top, int32_t width, int32_t height) {
+  copyToWindowAt(from, left, top, width, height, left, top);
+}
+
+void scrollWindow(int32_t dx, int32_t dy) {
+  Engine& e = *theEngine;
+  int32_t W = e.screenWidth, H = e.screenHeight;
+  if (!platformWindowPicture() || dx <= -W || dx >= W || dy <= -H || dy >= H) return;
+  if (dy > 0)
+    for (int32_t y = H - 1; y >= dy; y--) memcpy(windowRow(y), windowRow(y - dy), (size_t)3 * W);
+  if (dy < 0)
+    for (int32_t y = 0; y < H + dy; y++) memcpy(windowRow(y), windowRow(y - dy), (size_t)3 * W);
+  if (dx != 0) {
+    size_t moved = (size_t)3 * (W - std::abs(dx));
+    for (int32_t y = 0; y < H; y++) {
+      uint8_t* row = windowRow(y);
+      if (dx > 0)
+        memmove(row + 3 * (size_t)dx, row, moved);
+      else
+        memmove(row, row + 3 * (size_t)(-dx), moved);
+    }
+  }
+  platformWindowPictureChanged(0, H - 1);
+}
+
+void fillWindow(int32_t left, int32_t top, int32_t right, int32_t bottom, uint32_t rgb) {
+  Engine& e = *theEngine;
+  if (!platformWindowPicture()) return;
+  left = std::max(left, 0);
+  top = std::max(top, 0);
+  right = std::min(right, e.screenWidth);
+  bottom = std::min(bottom, e.screenHeight);
+  if (left >= right || top >= bottom) return;
+  for (int32_t y = top; y < bottom; y++) {
+    uint8_t* p = windowRow(y) + 3 * (size_t)left;
+    for (int32_t x = left; x < right; x++, p += 3) {
+      p[0] = rgb & 0xFF;
+      p[1] = (rgb >> 8) & 0xFF;
+      p[2] = (rgb >> 16) & 0xFF;
+    }
+  }
+  platformWindowPictureChanged(top, bottom - 1);
+}
+
+void paintWindowFromScreen() {
+  Engine& e = *theEngine;
+  copyToWindow(e.screenImage, 0, 0, e.screenWidth, e.screenHeight);
+}
