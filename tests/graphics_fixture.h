@@ -149,6 +149,10 @@ class GameFolder {
       } catch (const HeadlessExit& exit) {
         status = exit.status;
       }
+      if (theEngine) {  // the run ended inside its pass: its script is still held
+        delete[] theEngine->scriptText;
+        theEngine->scriptText = nullptr;
+      }
       if (chdir(here) != 0) perror("chdir");
     }
     free(here);

@@ -1,6 +1,8 @@
 // Scenes built by scripts, seen through the window's picture at the end of
 // the run: layer order, the background and its area, standing pictures,
 // sprite commands, filters, gauges, quakes, bw2a and the animation.
+#include <cstring>
+
 #include "graphics_fixture.h"
 
 using namespace graphics_test;
@@ -185,7 +187,9 @@ TEST_F(SceneScript, Bw2aWritesColourAndMaskHalvesTrimmed) {
   std::string out = folder_.read("out/pic.bmp");
   ASSERT_GT(out.size(), 54u);
   const uint8_t* bits = (const uint8_t*)out.data() + 54;
-  int32_t width = *(const int32_t*)(out.data() + 18), height = *(const int32_t*)(out.data() + 22);
+  int32_t width, height;
+  memcpy(&width, out.data() + 18, 4);
+  memcpy(&height, out.data() + 22, 4);
   EXPECT_EQ(width, 4);   // columns 0 and 5 trimmed: 2 x (6 - 2)
   EXPECT_EQ(height, 2);  // the top row trimmed
   EXPECT_EQ(pixelOf(bits, 4, 2, 0, 0), (Rgb{100, 50, 25}));
