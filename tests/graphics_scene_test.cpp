@@ -2,6 +2,7 @@
 // the run: layer order, the background and its area, standing pictures,
 // sprite commands, filters, gauges, quakes, bw2a and the animation.
 #include <cstring>
+#include <filesystem>
 
 #include "graphics_fixture.h"
 
@@ -230,6 +231,21 @@ TEST(SceneAnimation, CellsStepWithTheirLoopMode) {
   }
   if (chdir(here) != 0) perror("chdir");
   free(here);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(DemoGame, ShowsItsPicturesAndEndsWithoutAMessage) {
+  // Run from a copy: the engine writes its settings into the game folder.
+  std::string demo = std::string(__FILE__).substr(0, std::string(__FILE__).rfind('/')) + "/../demo";
+  GameFolder folder;
+  for (const auto& entry : std::filesystem::directory_iterator(demo))
+    std::filesystem::copy(entry.path(), folder.path() + "/" + entry.path().filename().string());
+  EXPECT_EQ(folder.run(), 0);
+  EXPECT_EQ(headless.messageLog, "");
+  EXPECT_NE(windowPixel(500, 90), (Rgb{0, 0, 0}));  // the sun of the last background
 }
 
 }  // namespace

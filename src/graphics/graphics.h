@@ -32,8 +32,6 @@ bool writeBmpFile(const DibImage& image, const char* name);
 
 // Image tags
 void loadImage(ImageSlot& slot, const char* tag);
-// Makes an archived file available on disk; false when no archive holds it.
-bool extractFromArchive(const char* name, std::string& extractedPath);
 
 // Composition
 void addDirtyRect(int32_t left, int32_t top, int32_t right, int32_t bottom);

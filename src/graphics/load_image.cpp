@@ -6,6 +6,7 @@
 #include "graphics/graphics.h"
 #include "graphics/graphics_commands.h"
 #include "script/script.h"
+#include "shell/archive.h"
 
 namespace {
 
