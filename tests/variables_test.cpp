@@ -324,8 +324,8 @@ TEST_F(Outside, GetiniReadsAProfileFileOfTheGameFolder) {
                                                 "end\n"),
                           sjisFile("game.ini", ini)});
   EXPECT_EQ(r.messages, "");
-  // A profile text arrives through a 256-byte buffer: at most 255 bytes.
-  EXPECT_EQ(dumpVariables(), "$0=星の物語\n$1=1.2\n$2=other\n$6=" + std::string(255, 'L') + "\n");
+  // A long profile text is kept whole.
+  EXPECT_EQ(dumpVariables(), "$0=星の物語\n$1=1.2\n$2=other\n$6=" + std::string(300, 'L') + "\n");
 }
 
 }  // namespace

@@ -160,20 +160,6 @@ void cmdCmp(int) {
   e.numVars[v] = order < 0 ? -1 : order > 0 ? 1 : 0;
 }
 
-// Outside texts arrive through 256-byte buffers: at most 255 bytes, cut
-// between two characters.
-std::string fitOutsideText(const std::string& text) {
-  if (text.size() <= 255) return text;
-  size_t end = 0;
-  while (end < text.size()) {
-    unsigned char lead = (unsigned char)text[end];
-    size_t length = ((lead >= 0x81 && lead <= 0x9F) || (lead >= 0xE0 && lead <= 0xFC)) ? 2 : 1;
-    if (end + length > 255) break;
-    end += length;
-  }
-  return text.substr(0, end);
-}
-
 void cmdGetreg(int) {
   Engine& e = *theEngine;
   int32_t v = readTarget(false, true, "getregの第一引数は文字変数です。");
@@ -181,7 +167,7 @@ void cmdGetreg(int) {
   std::string name = readNextString();
   std::string value;
   if (!platformReadRegistry(key.c_str(), name.c_str(), value)) value.clear();
-  e.strVars[v] = fitOutsideText(value);
+  e.strVars[v] = value;  // kept whole, however long
 }
 
 void cmdGetini(int) {
@@ -192,7 +178,7 @@ void cmdGetini(int) {
   std::string key = readNextString();
   std::string value;
   if (!platformReadProfile(file.c_str(), section.c_str(), key.c_str(), value)) value.clear();
-  e.strVars[v] = fitOutsideText(value);
+  e.strVars[v] = value;  // kept whole, however long
 }
 
 void cmdIntlimit(int) {

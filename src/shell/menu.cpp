@@ -114,20 +114,20 @@ void loadMenuBar() {
   Engine& e = *theEngine;
   e.menuEntryCount = 0;
   e.menuItemCount = 0;
-  for (const EntrySpec& spec : kMenuBar) {
+  for (const EntrySpec& layout : kMenuBar) {
     MenuEntry& entry = e.menuEntries[e.menuEntryCount++];
-    snprintf(entry.title, sizeof entry.title, "%s", engineText(spec.title));
-    entry.commandId = spec.commandId;
+    snprintf(entry.title, sizeof entry.title, "%s", engineText(layout.title));
+    entry.commandId = layout.commandId;
     entry.firstItem = e.menuItemCount;
-    entry.itemCount = spec.itemCount;
-    for (int i = 0; i < spec.itemCount; i++) {
+    entry.itemCount = layout.itemCount;
+    for (int i = 0; i < layout.itemCount; i++) {
       MenuItem& item = e.menuItems[e.menuItemCount++];
       item = MenuItem{};
-      item.id = spec.items[i].id;
-      snprintf(item.text, sizeof item.text, "%s", engineText(spec.items[i].text));
-      item.checked = spec.items[i].checked;
-      item.depth = spec.items[i].depth;
-      item.isHeading = spec.items[i].id == 0;
+      item.id = layout.items[i].id;
+      snprintf(item.text, sizeof item.text, "%s", engineText(layout.items[i].text));
+      item.checked = layout.items[i].checked;
+      item.depth = layout.items[i].depth;
+      item.isHeading = layout.items[i].id == 0;
     }
   }
   e.checkedFontItem = MENU_FONT_DEFAULT;
