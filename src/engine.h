@@ -33,6 +33,7 @@ struct Engine {
 #include "script/script_fields.inc"
 #include "graphics/graphics_fields.inc"
 #include "text/text_fields.inc"
+#include "text/wait_fields.inc"
 #include "shell/shell_fields.inc"
 #include "media/media_fields.inc"
 };

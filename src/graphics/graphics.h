@@ -57,3 +57,5 @@ void runEffect(int32_t kind, int32_t duration, const std::string& mask, const Di
 void resetSceneForGame();
 void applyPendingEffect();
 void animateScene();
+// Steps one picture's cell animation at time `now`; true when its cell changed.
+bool stepAnimation(ImageSlot& slot, uint32_t now);

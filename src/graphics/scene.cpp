@@ -258,30 +258,6 @@ void humanzCommand(int) {
 
 void printCommand(int) { applyPendingEffect(); }
 
-// Steps one picture's animation; true when its cell changed.
-bool stepAnimation(ImageSlot& slot, uint32_t now) {
-  int32_t wait = slot.cellTime;
-  if (wait == -1) {
-    if (slot.cell < 0 || slot.cell >= (int32_t)slot.cellTimes.size()) return false;
-    wait = slot.cellTimes[slot.cell];
-  }
-  if ((int64_t)(uint32_t)(now - slot.lastStepTime) <= (int64_t)wait) return false;
-  slot.cell += slot.cellStep;
-  if (slot.cell >= slot.cellCount || slot.cell < 0) {
-    if (slot.loopMode == 1) {
-      slot.cell = slot.cellCount - 1;
-      return false;
-    }
-    if (slot.loopMode == 2) {
-      slot.cellStep = -slot.cellStep;
-      slot.cell += 2 * slot.cellStep;
-    } else {
-      slot.cell = 0;
-    }
-  }
-  slot.lastStepTime = now;
-  return true;
-}
 
 const CommandEntry graphicsCommands[] = {
     {"transmode", MODE_DEFINE, transmodeCommand},
@@ -312,6 +288,31 @@ const CommandEntry graphicsCommands[] = {
 };
 
 }  // namespace
+
+// Steps one picture's animation; true when its cell changed.
+bool stepAnimation(ImageSlot& slot, uint32_t now) {
+  int32_t wait = slot.cellTime;
+  if (wait == -1) {
+    if (slot.cell < 0 || slot.cell >= (int32_t)slot.cellTimes.size()) return false;
+    wait = slot.cellTimes[slot.cell];
+  }
+  if ((int64_t)(uint32_t)(now - slot.lastStepTime) <= (int64_t)wait) return false;
+  slot.cell += slot.cellStep;
+  if (slot.cell >= slot.cellCount || slot.cell < 0) {
+    if (slot.loopMode == 1) {
+      slot.cell = slot.cellCount - 1;
+      return false;
+    }
+    if (slot.loopMode == 2) {
+      slot.cellStep = -slot.cellStep;
+      slot.cell += 2 * slot.cellStep;
+    } else {
+      slot.cell = 0;
+    }
+  }
+  slot.lastStepTime = now;
+  return true;
+}
 
 const CommandTable graphicsCommandTable = {graphicsCommands, sizeof graphicsCommands / sizeof graphicsCommands[0]};
 

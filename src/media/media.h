@@ -6,3 +6,8 @@
 void stopAllMedia();
 // Stops CD audio with its fade (the ＣＤ－ＤＡ再生 オフ menu item).
 void stopCdWithFade();
+// Plays a wave file once or looped (sound effects, voices).
+void playWave(const char* name, bool loop);
+// Auto mode may end a click wait: a looping wave is being polled, or the
+// wave sound has stopped (or never played).
+bool waveAllowsAutoMode();

@@ -11,3 +11,7 @@ static const CommandEntry mediaCommands[] = {{nullptr, MODE_BOTH, nullptr}};
 const CommandTable mediaCommandTable = {mediaCommands, 0};
 
 void stopCdWithFade() {}
+
+void playWave(const char*, bool) {}
+
+bool waveAllowsAutoMode() { return true; }

@@ -10,6 +10,7 @@
 #include "script/script.h"
 #include "shell/shell.h"
 #include "text/text.h"
+#include "text/waits.h"
 
 namespace {
 
@@ -20,7 +21,7 @@ const std::unordered_map<std::string, const CommandEntry*>& commandIndex() {
   static std::unordered_map<std::string, const CommandEntry*> index = [] {
     std::unordered_map<std::string, const CommandEntry*> built;
     const CommandTable* tables[] = {&variableCommandTable, &controlCommandTable, &interpreterCommandTable,
-                                    &graphicsCommandTable, &textCommandTable,    &shellCommandTable,
+                                    &graphicsCommandTable, &textCommandTable,    &waitCommandTable, &shellCommandTable,
                                     &mediaCommandTable};
     for (const CommandTable* table : tables)
       for (int i = 0; i < table->count; i++) built.emplace(table->entries[i].name, &table->entries[i]);
@@ -161,6 +162,7 @@ void gameReset() {
   Engine& e = *theEngine;
   stopAllMedia();
   resetTextForGame();
+  resetWaitsForGame();
   e.trapLabel.clear();
   e.resetPending = 0;
   resetSceneForGame();

@@ -67,5 +67,6 @@ extern const CommandTable controlCommandTable;
 extern const CommandTable interpreterCommandTable;
 extern const CommandTable graphicsCommandTable;
 extern const CommandTable textCommandTable;
+extern const CommandTable waitCommandTable;
 extern const CommandTable shellCommandTable;
 extern const CommandTable mediaCommandTable;

@@ -29,6 +29,7 @@ void resetPassDefaults() {
   e.strAliasCount = 0;
   e.modeExt = 0;
   clearArchiveEntries();
+  e.autoModeTime = 1000;
   clearVariableBounds();
   snprintf(e.defaultFontFace, sizeof e.defaultFontFace, "%s", engineText("ＭＳ ゴシック"));
   if (e.screenWidth != 640 || e.screenHeight != 480) {

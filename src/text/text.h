@@ -10,3 +10,5 @@ void resetTextForGame();
 // Takes the text window off the screen before a picture change when the
 // window hides itself automatically.
 void hideTextWindow();
+// The right-click system menu; `mode` -1 is the call from a click wait.
+void openRightClickMenu(int mode);

@@ -1,0 +1,113 @@
+// Click waits, timed waits, the script timer, the trap and the modes that
+// end a click wait, all on the virtual clock.
+#include <gtest/gtest.h>
+
+#include "game_fixture.h"
+
+namespace {
+
+// A script that measures: resettimer, the statements, gettimer %0, end.
+// Scripted sleeps count from the start of the run, a little before the
+// timer is reset; each wait's flush of earlier input costs a millisecond
+// or two of polling.
+struct TimingCase {
+  std::string name;
+  std::string body;    // between the timer reset and the reading
+  std::string events;  // input, as for --events
+  int32_t lowest, highest;  // accepted elapsed milliseconds
+};
+void PrintTo(const TimingCase& c, std::ostream* os) { *os << c.name; }
+
+class Timing : public ::testing::TestWithParam<TimingCase> {};
+
+TEST_P(Timing, TakesItsTimeOnTheVirtualClock) {
+  const TimingCase& c = GetParam();
+  GameOptions options;
+  options.events = c.events;
+  GameResult r = runScript(kPrelude + "resettimer\n" + c.body + "gettimer %0\nend\n", options);
+  ASSERT_EQ(r.messages, "");
+  ASSERT_EQ(r.status, 0);
+  EXPECT_GE(theEngine->numVars[0], c.lowest);
+  EXPECT_LE(theEngine->numVars[0], c.highest);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Waits, Timing,
+    ::testing::Values(
+        TimingCase{"WaitTakesItsTime", "wait 500\n", "", 500, 503},
+        TimingCase{"WaitIsNotEndedByAClick", "wait 500\n", "sleep 100\nclick 5 5\n", 500, 503},
+        TimingCase{"DelayEndsAtAClick", "delay 500\n", "sleep 100\nclick 5 5\n", 80, 110},
+        TimingCase{"DelayWithoutAClickTakesItsTime", "delay 300\n", "", 300, 303},
+        TimingCase{"SkipModeDoesNotShortenWait", "wait 300\n", "menu 40006\n", 300, 303},
+        TimingCase{"WaittimerCountsFromTheReset", "wait 100\nwaittimer 400\n", "", 400, 402},
+        TimingCase{"WaittimerPastItsTimeReturnsAtOnce", "wait 300\nwaittimer 100\n", "", 300, 303},
+        TimingCase{"ClickEndsAtTheClick", "click\n", "wait\nsleep 250\nclick 5 5\n", 250, 254},
+        TimingCase{"SpaceEndsAClickWait", "click\n", "wait\nsleep 80\nkey space\n", 80, 84},
+        TimingCase{"EnterEndsAClickWait", "click\n", "wait\nsleep 80\nkey enter\n", 80, 84},
+        TimingCase{"ARightClickDoesNotEndClick", "click\n", "wait\nsleep 50\nrclick 5 5\nsleep 50\nclick 5 5\n",
+                   100, 104},
+        TimingCase{"AClickBeforeTheWaitDoesNotEndIt", "wait 50\nclick\n", "click 1 1\nsleep 200\nclick 2 2\n", 150,
+                   210},
+        TimingCase{"SkipModeEndsAClickWait", "click\n", "menu 40006\n", 0, 4},
+        TimingCase{"AutoclickEndsAfterItsTimeWhateverTheClicks", "autoclick 300\nclick\n",
+                   "wait\nclick 1 1\nclick 1 1\nsleep 50\nclick 1 1\n", 300, 302},
+        TimingCase{"AutoModeLastsAtLeastItsTime", "click\n", "menu 40019\n", 1000, 1002}),
+
+    caseName<TimingCase>);
+
+TEST(Waits, AutoModeTimeComesFromTheDefineBlock) {
+  GameOptions options;
+  options.events = "menu 40019\n";
+  GameResult r = runScript("*define\nmode_ext\nautomode_time 250\ngame\n*start\nresettimer\nclick\ngettimer %0\nend\n",
+                           options);
+  ASSERT_EQ(r.messages, "");
+  EXPECT_GE(theEngine->numVars[0], 250);
+  EXPECT_LE(theEngine->numVars[0], 252);
+}
+
+TEST(Waits, ClickposStoresWhereThePlayerClicked) {
+  GameOptions options;
+  options.events = "wait\nclick 123 45\n";
+  GameResult r = runScript(kPrelude + "clickpos %3,%4\nend\n", options);
+  ASSERT_EQ(r.messages, "");
+  EXPECT_EQ(dumpVariables(), "%3=123\n%4=45\n");
+}
+
+TEST(Waits, ATrappedClickJumpsBeforeTheNextStatement) {
+  GameOptions options;
+  options.events = "sleep 100\nclick 5 5\n";
+  // The click during the wait leads to the label once the wait is over.
+  GameResult r = runScript(kPrelude + "trap *caught\nwait 300\nmov %1,1\nend\n*caught\nmov %2,1\nwait 100\nmov %3,1\nend\n",
+                           options);
+  ASSERT_EQ(r.messages, "");
+  EXPECT_EQ(dumpVariables(), "%2=1\n%3=1\n");
+}
+
+TEST(Waits, TrapOffAndAClickConsumedByAClickWait) {
+  GameOptions options;
+  options.events = "wait\nclick 5 5\nsleep 50\nclick 5 5\n";
+  GameResult r = runScript(kPrelude + "trap *caught\ntrap off\nclick\nwait 100\nmov %1,1\nend\n*caught\nmov %2,1\nend\n",
+                           options);
+  ASSERT_EQ(r.messages, "");
+  EXPECT_EQ(dumpVariables(), "%1=1\n");
+}
+
+TEST(Waits, Errors) {
+  struct Case {
+    std::string statement, title, message;
+  } cases[] = {
+      {"setcursor 2,\"c.bmp\",0,0", "エラー", "カーソルは０（通常）と１（クリック消去用）です。"},
+      {"abssetcursor -1,\"c.bmp\",0,0", "エラー", "カーソルは０（通常）と１（クリック消去用）です。"},
+      {"trap on", "エラー", "trap命令のパラメータは、offもしくは*ラベル名です。"},
+      {"gettimer $0", "構文エラー", "gettimerの引数は数字変数です。"},
+      {"clickpos 1,%2", "構文エラー", "clickposの第一引数は数字変数です。"},
+      {"clickpos %1,2", "構文エラー", "clickposの第ニ引数は数字変数です。"},
+      {"automode_time 5", "構文エラー", "不正な命令\"automode_time\"です。"},
+  };
+  for (const Case& c : cases) {
+    GameResult r = runScript(kPrelude + c.statement + "\nend\n");
+    EXPECT_EQ(r.messages.substr(0, r.messages.find("\n\n")), "== " + c.title + " ==\n" + c.message) << c.statement;
+  }
+}
+
+}  // namespace
