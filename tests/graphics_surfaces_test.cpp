@@ -1,4 +1,5 @@
 // The blend table and its vector forms, and BMP reading and writing.
+#include <cstring>
 #include <random>
 
 #include "graphics/blend_kernels.h"
@@ -35,6 +36,34 @@ TEST(BlendKernels, UniformBlendGivesTheTableBytesAtEveryLevelAndParity) {
         blendBytesByTable(reference.data(), under.data(), over.data(), n, level, parity);
         ASSERT_EQ(fast, reference) << "n " << n << " level " << level << " parity " << parity;
       }
+  }
+}
+
+TEST(BlendKernels, UniformBlendIsExactForEveryPairOfBytes) {
+  std::vector<uint8_t> under(65536), over(65536);
+  for (size_t i = 0; i < 65536; i++) over[i] = (uint8_t)i, under[i] = (uint8_t)(i >> 8);
+  for (uint32_t level = 0; level < 256; level++) {
+    std::vector<uint8_t> fast(65536), reference(65536);
+    blendBytes(fast.data(), under.data(), over.data(), 65536, level);
+    blendBytesByTable(reference.data(), under.data(), over.data(), 65536, level);
+    ASSERT_EQ(fast, reference) << "level " << level;
+  }
+}
+
+TEST(BlendKernels, KeyedPixelsLeaveExactlyTheKeyColour) {
+  // Colours from a small set, so that keys, near keys and runs all occur.
+  const uint8_t colours[4][3] = {{56, 34, 12}, {57, 34, 12}, {56, 35, 12}, {1, 2, 3}};
+  std::mt19937 random(9);
+  for (size_t pixels : {1u, 10u, 11u, 12u, 21u, 640u}) {
+    std::vector<uint8_t> src(3 * pixels);
+    for (size_t i = 0; i < pixels; i++) memcpy(&src[3 * i], colours[random() % 4], 3);
+    auto start = randomBytes(3 * pixels, 10);
+    for (int32_t level : {-1, 0, 1, 100, 128, 254, 255}) {
+      auto fast = start, reference = start;
+      keyedPixels(fast.data(), src.data(), pixels, 0x0C2238, level);
+      keyedPixelsByTable(reference.data(), src.data(), pixels, 0x0C2238, level);
+      ASSERT_EQ(fast, reference) << "pixels " << pixels << " level " << level;
+    }
   }
 }
 

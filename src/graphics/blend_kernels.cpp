@@ -40,24 +40,131 @@ void blendMaskedPixelsByTable(uint8_t* dst, const uint8_t* src, const uint8_t* m
 
 namespace {
 
-// floor(t / 255) for the products t of two bytes, in 16-bit lanes.
-inline __m128i divide255(__m128i t) {
-  __m128i one = _mm_set1_epi16(1);
-  return _mm_srli_epi16(_mm_add_epi16(_mm_add_epi16(t, one), _mm_srli_epi16(t, 8)), 8);
-}
+// floor(t / 255) for the products t of two bytes, in 16-bit lanes:
+// (t * 0x8081) >> 23, exact for every t up to 255 * 255.
+inline __m128i divide255(__m128i t) { return _mm_srli_epi16(_mm_mulhi_epu16(t, _mm_set1_epi16((short)0x8081)), 7); }
 
 // T[a][w] + T[b][255 - w] for 16-bit lanes of bytes.
 inline __m128i blendLanes(__m128i a, __m128i b, __m128i w, __m128i inverse) {
   return _mm_add_epi16(divide255(_mm_mullo_epi16(a, w)), divide255(_mm_mullo_epi16(b, inverse)));
 }
 
-// Sixteen bytes of over (weight w) on under (weight 255 - w); w per byte.
+// Sixteen bytes of over (weight w) on under (weight 255 - w); w per byte in 16-bit lanes.
 inline __m128i blend16(__m128i over, __m128i under, __m128i wLo, __m128i wHi) {
   __m128i zero = _mm_setzero_si128();
   __m128i full = _mm_set1_epi16(255);
   __m128i lo = blendLanes(_mm_unpacklo_epi8(over, zero), _mm_unpacklo_epi8(under, zero), wLo, _mm_sub_epi16(full, wLo));
   __m128i hi = blendLanes(_mm_unpackhi_epi8(over, zero), _mm_unpackhi_epi8(under, zero), wHi, _mm_sub_epi16(full, wHi));
   return _mm_packus_epi16(lo, hi);
+}
+
+__attribute__((target("avx2"))) inline __m256i divide255x2(__m256i t) {
+  return _mm256_srli_epi16(_mm256_mulhi_epu16(t, _mm256_set1_epi16((short)0x8081)), 7);
+}
+
+// Thirty-two bytes of over on under with one weight a byte.
+__attribute__((target("avx2"))) inline __m256i blend32(__m256i over, __m256i under, __m256i w) {
+  __m256i zero = _mm256_setzero_si256();
+  __m256i full = _mm256_set1_epi16(255);
+  __m256i wLo = _mm256_unpacklo_epi8(w, zero), wHi = _mm256_unpackhi_epi8(w, zero);
+  __m256i lo = _mm256_add_epi16(divide255x2(_mm256_mullo_epi16(_mm256_unpacklo_epi8(over, zero), wLo)),
+                                divide255x2(_mm256_mullo_epi16(_mm256_unpacklo_epi8(under, zero),
+                                                               _mm256_sub_epi16(full, wLo))));
+  __m256i hi = _mm256_add_epi16(divide255x2(_mm256_mullo_epi16(_mm256_unpackhi_epi8(over, zero), wHi)),
+                                divide255x2(_mm256_mullo_epi16(_mm256_unpackhi_epi8(under, zero),
+                                                               _mm256_sub_epi16(full, wHi))));
+  return _mm256_packus_epi16(lo, hi);
+}
+
+// Ten pixels (30 bytes) at p as the two halves of one register: bytes
+// 0 .. 15 and bytes 14 .. 29. The two bytes both halves hold get the same
+// result, and nothing past the ten pixels is written, so the next ten
+// pixels are read without waiting for these stores.
+__attribute__((target("avx2"))) inline __m256i loadTenPixels(const uint8_t* p) {
+  return _mm256_inserti128_si256(_mm256_castsi128_si256(_mm_loadu_si128((const __m128i*)p)),
+                                 _mm_loadu_si128((const __m128i*)(p + 14)), 1);
+}
+
+__attribute__((target("avx2"))) inline void storeTenPixels(uint8_t* p, __m256i v) {
+  _mm_storeu_si128((__m128i*)(p + 14), _mm256_extracti128_si256(v, 1));
+  _mm_storeu_si128((__m128i*)p, _mm256_castsi256_si128(v));
+}
+
+// Byte 3j of v spread over bytes 3j .. 3j + 2 (five pixels); byte 15 becomes 0.
+__attribute__((target("avx2"))) inline __m128i spreadFivePixels(__m128i v) {
+  const __m128i spread = _mm_setr_epi8(0, 0, 0, 3, 3, 3, 6, 6, 6, 9, 9, 9, 12, 12, 12, -128);
+  return _mm_shuffle_epi8(v, spread);
+}
+
+// Per-byte values of pixels 0 .. 4 (a) and 5 .. 9 (b), each spread over its
+// pixel's bytes, in the layout of loadTenPixels.
+__attribute__((target("avx2"))) inline __m256i tenPixelLayout(__m128i a, __m128i b) {
+  __m128i shifted = _mm_slli_si128(a, 1);
+  __m128i low = _mm_alignr_epi8(b, shifted, 1);    // a0 .. a14, b0
+  __m128i high = _mm_alignr_epi8(b, shifted, 15);  // a14, b0 .. b14
+  return _mm256_inserti128_si256(_mm256_castsi128_si256(low), high, 1);
+}
+
+__attribute__((target("avx2"))) void blendBytesWide(uint8_t* out, const uint8_t* under, const uint8_t* over,
+                                                    size_t n, uint32_t level, int parity) {
+  const __m256i w = _mm256_set1_epi8((char)level);
+  __m256i select = _mm256_set1_epi8((char)0xFF);
+  if (parity == 0) select = _mm256_set1_epi16(0x00FF);
+  if (parity == 1) select = _mm256_set1_epi16((short)0xFF00);
+  size_t i = 0;
+  for (; i + 32 <= n; i += 32) {
+    __m256i blended = blend32(_mm256_loadu_si256((const __m256i*)(over + i)),
+                              _mm256_loadu_si256((const __m256i*)(under + i)), w);
+    if (parity >= 0) blended = _mm256_blendv_epi8(_mm256_loadu_si256((const __m256i*)(out + i)), blended, select);
+    _mm256_storeu_si256((__m256i*)(out + i), blended);
+  }
+  if (i < n) blendBytesByTable(out + i, under + i, over + i, n - i, level, parity);  // i is even
+}
+
+__attribute__((target("avx2"))) void blendMaskedPixelsWide(uint8_t* dst, const uint8_t* src, const uint8_t* mask,
+                                                           size_t pixels, int32_t level) {
+  const __m256i full8 = _mm256_set1_epi8((char)0xFF);
+  const __m256i zero = _mm256_setzero_si256();
+  const __m256i levelLanes = _mm256_set1_epi16((short)(level < 0 ? 0 : level));
+  size_t i = 0;
+  for (; i + 11 <= pixels; i += 10) {
+    const uint8_t* m = mask + 3 * i;
+    __m256i blue = tenPixelLayout(spreadFivePixels(_mm_loadu_si128((const __m128i*)m)),
+                                  spreadFivePixels(_mm_loadu_si128((const __m128i*)(m + 15))));
+    __m256i u = _mm256_sub_epi8(full8, blue);  // 255 - m
+    if (level >= 0) {
+      __m256i lo = divide255x2(_mm256_mullo_epi16(_mm256_unpacklo_epi8(u, zero), levelLanes));
+      __m256i hi = divide255x2(_mm256_mullo_epi16(_mm256_unpackhi_epi8(u, zero), levelLanes));
+      u = _mm256_packus_epi16(lo, hi);
+    }
+    storeTenPixels(dst + 3 * i, blend32(loadTenPixels(src + 3 * i), loadTenPixels(dst + 3 * i), u));
+  }
+  blendMaskedPixelsByTable(dst + 3 * i, src + 3 * i, mask + 3 * i, pixels - i, level);
+}
+
+// Key pixels of five pixels at p: 0xFF over each pixel equal to the key.
+__attribute__((target("avx2"))) inline __m128i fiveKeyPixels(const uint8_t* p, __m128i key) {
+  __m128i equal = _mm_cmpeq_epi8(_mm_loadu_si128((const __m128i*)p), key);
+  return spreadFivePixels(_mm_and_si128(equal, _mm_and_si128(_mm_srli_si128(equal, 1), _mm_srli_si128(equal, 2))));
+}
+
+__attribute__((target("avx2"))) void keyedPixelsWide(uint8_t* dst, const uint8_t* src, size_t pixels,
+                                                     uint32_t keyRgb, int32_t level, size_t& done) {
+  const __m128i key = _mm_setr_epi8((char)(keyRgb & 0xFF), (char)((keyRgb >> 8) & 0xFF), (char)((keyRgb >> 16) & 0xFF),
+                                    (char)(keyRgb & 0xFF), (char)((keyRgb >> 8) & 0xFF), (char)((keyRgb >> 16) & 0xFF),
+                                    (char)(keyRgb & 0xFF), (char)((keyRgb >> 8) & 0xFF), (char)((keyRgb >> 16) & 0xFF),
+                                    (char)(keyRgb & 0xFF), (char)((keyRgb >> 8) & 0xFF), (char)((keyRgb >> 16) & 0xFF),
+                                    (char)(keyRgb & 0xFF), (char)((keyRgb >> 8) & 0xFF), (char)((keyRgb >> 16) & 0xFF), 0);
+  const __m256i levelBytes = _mm256_set1_epi8((char)(level < 0 ? 255 : level));
+  size_t i = 0;
+  for (; i + 11 <= pixels; i += 10) {
+    const uint8_t* p = src + 3 * i;
+    __m256i keep = tenPixelLayout(fiveKeyPixels(p, key), fiveKeyPixels(p + 15, key));
+    __m256i s = loadTenPixels(p), d = loadTenPixels(dst + 3 * i);
+    __m256i out = level < 0 ? _mm256_blendv_epi8(s, d, keep) : blend32(s, d, _mm256_andnot_si256(keep, levelBytes));
+    storeTenPixels(dst + 3 * i, out);
+  }
+  done = i;
 }
 
 __attribute__((target("ssse3"))) void blendMaskedPixelsShuffled(uint8_t* dst, const uint8_t* src,
@@ -94,9 +201,18 @@ bool hasShuffle() {
   return has;
 }
 
+bool hasWideVectors() {
+  static const bool has = __builtin_cpu_supports("avx2");
+  return has;
+}
+
 }  // namespace
 
 void blendBytes(uint8_t* out, const uint8_t* under, const uint8_t* over, size_t n, uint32_t level, int parity) {
+  if (hasWideVectors()) {
+    blendBytesWide(out, under, over, n, level, parity);
+    return;
+  }
   const __m128i w = _mm_set1_epi16((short)level);
   __m128i select = _mm_set1_epi8((char)0xFF);
   if (parity == 0) select = _mm_set1_epi16(0x00FF);
@@ -116,10 +232,18 @@ void blendBytes(uint8_t* out, const uint8_t* under, const uint8_t* over, size_t 
 }
 
 void blendMaskedPixels(uint8_t* dst, const uint8_t* src, const uint8_t* mask, size_t pixels, int32_t level) {
-  if (hasShuffle())
+  if (hasWideVectors())
+    blendMaskedPixelsWide(dst, src, mask, pixels, level);
+  else if (hasShuffle())
     blendMaskedPixelsShuffled(dst, src, mask, pixels, level);
   else
     blendMaskedPixelsByTable(dst, src, mask, pixels, level);
+}
+
+void keyedPixels(uint8_t* dst, const uint8_t* src, size_t pixels, uint32_t keyRgb, int32_t level) {
+  size_t done = 0;
+  if (hasWideVectors()) keyedPixelsWide(dst, src, pixels, keyRgb, level, done);
+  keyedPixelsByTable(dst + 3 * done, src + 3 * done, pixels - done, keyRgb, level);
 }
 
 #else
@@ -132,9 +256,13 @@ void blendMaskedPixels(uint8_t* dst, const uint8_t* src, const uint8_t* mask, si
   blendMaskedPixelsByTable(dst, src, mask, pixels, level);
 }
 
+void keyedPixels(uint8_t* dst, const uint8_t* src, size_t pixels, uint32_t keyRgb, int32_t level) {
+  keyedPixelsByTable(dst, src, pixels, keyRgb, level);
+}
+
 #endif
 
-void keyedPixels(uint8_t* dst, const uint8_t* src, size_t pixels, uint32_t keyRgb, int32_t level) {
+void keyedPixelsByTable(uint8_t* dst, const uint8_t* src, size_t pixels, uint32_t keyRgb, int32_t level) {
   uint8_t kb = keyRgb & 0xFF, kg = (keyRgb >> 8) & 0xFF, kr = (keyRgb >> 16) & 0xFF;
   if (level < 0) {
     // Runs of drawn pixels are copied in one go.

@@ -1,6 +1,6 @@
 // The row kernels of drawing and effects. Each gives exactly the table
 // arithmetic (blendTable[src][w] + blendTable[dst][255 - w]); the vector
-// forms compute floor(a * b / 255) as (t + 1 + (t >> 8)) >> 8, t = a * b.
+// forms compute floor(a * b / 255) as (t * 0x8081) >> 23, t = a * b.
 #pragma once
 #include <cstddef>
 #include <cstdint>
@@ -22,3 +22,4 @@ void keyedPixels(uint8_t* dst, const uint8_t* src, size_t pixels, uint32_t keyRg
 void blendBytesByTable(uint8_t* out, const uint8_t* under, const uint8_t* over, size_t n, uint32_t level,
                        int parity = -1);
 void blendMaskedPixelsByTable(uint8_t* dst, const uint8_t* src, const uint8_t* mask, size_t pixels, int32_t level);
+void keyedPixelsByTable(uint8_t* dst, const uint8_t* src, size_t pixels, uint32_t keyRgb, int32_t level);

@@ -7,10 +7,47 @@
 #include <vector>
 
 #include "graphics/blend_kernels.h"
+#include "graphics/effect_steps.h"
 #include "graphics/graphics.h"
 #include "graphics/graphics_commands.h"
 #include "script/script.h"
 #include "shell/shell.h"
+
+void crossFadeStep(int32_t left, int32_t top, int32_t width, int32_t height, int32_t level, int parity) {
+  Engine& e = *theEngine;
+  for (int32_t y = top; y < top + height; y++) {
+    size_t offset = 3 * (size_t)left;
+    blendBytes(slotRow(e.effectWorkImage, y) + offset, slotRow(e.screenImage, y) + offset,
+               slotRow(e.composeImage, y) + offset, (size_t)3 * width, (uint32_t)level, parity);
+  }
+}
+
+void softMaskWipeStep(int32_t left, int32_t top, int32_t width, int32_t height, int32_t level,
+                      const uint8_t* old, uint8_t* finished) {
+  Engine& e = *theEngine;
+  size_t stride = (size_t)dibStride(e.screenWidth, 24);
+  for (int32_t y = top; y < top + height; y++) {
+    size_t offset = (size_t)(e.screenHeight - 1 - y) * stride + 3 * (size_t)left;
+    const uint8_t* m = e.effectWorkImage.image.bits.data() + offset;
+    uint8_t* to = e.screenImage.image.bits.data() + offset;
+    const uint8_t* from = e.composeImage.image.bits.data() + offset;
+    const uint8_t* before = old + offset;
+    uint8_t* done = finished + (size_t)y * e.screenWidth + left;
+    for (int32_t x = 0; x < width; x++, m += 3, to += 3, from += 3, before += 3) {
+      if (done[x]) continue;
+      int32_t w = level - m[0];
+      if (w < 1) continue;
+      if (w > 254) {
+        to[0] = from[0], to[1] = from[1], to[2] = from[2];
+        done[x] = 1;
+        continue;
+      }
+      const uint8_t* oldWeight = blendTable[255 - w];
+      const uint8_t* newWeight = blendTable[w];
+      for (int c = 0; c < 3; c++) to[c] = (uint8_t)(oldWeight[before[c]] + newWeight[from[c]]);
+    }
+  }
+}
 
 namespace {
 
@@ -103,11 +140,7 @@ void crossFade(const Area& a, int32_t d) {
   int32_t level = 1;
   for (int parity = 1;; parity ^= 1) {
     uint32_t start = platformTicks();
-    for (int32_t y = a.top; y < a.top + a.height; y++) {
-      size_t offset = 3 * (size_t)a.left;
-      blendBytes(slotRow(e.effectWorkImage, y) + offset, slotRow(e.screenImage, y) + offset,
-                 slotRow(e.composeImage, y) + offset, (size_t)3 * a.width, (uint32_t)level, parity);
-    }
+    crossFadeStep(a.left, a.top, a.width, a.height, level, parity);
     copyToWindow(e.effectWorkImage, a.left, a.top, a.width, a.height);
     pumpOneMessage();
     if (level == 255) return;
@@ -173,30 +206,9 @@ void softMaskWipe(const Area& a, int32_t d, const std::string& mask) {
   if (!tileMask(mask)) return;
   std::vector<uint8_t> old(e.screenImage.image.bits);
   std::vector<uint8_t> finished((size_t)e.screenWidth * e.screenHeight, 0);
-  size_t stride = (size_t)dibStride(e.screenWidth, 24);
   for (int32_t level = 1; level < 512;) {
     uint32_t start = platformTicks();
-    for (int32_t y = a.top; y < a.top + a.height; y++) {
-      size_t offset = (size_t)(e.screenHeight - 1 - y) * stride + 3 * (size_t)a.left;
-      const uint8_t* m = e.effectWorkImage.image.bits.data() + offset;
-      uint8_t* to = e.screenImage.image.bits.data() + offset;
-      const uint8_t* from = e.composeImage.image.bits.data() + offset;
-      const uint8_t* before = old.data() + offset;
-      uint8_t* done = finished.data() + (size_t)y * e.screenWidth + a.left;
-      for (int32_t x = 0; x < a.width; x++, m += 3, to += 3, from += 3, before += 3) {
-        if (done[x]) continue;
-        int32_t w = level - m[0];
-        if (w < 1) continue;
-        if (w > 254) {
-          to[0] = from[0], to[1] = from[1], to[2] = from[2];
-          done[x] = 1;
-          continue;
-        }
-        const uint8_t* oldWeight = blendTable[255 - w];
-        const uint8_t* newWeight = blendTable[w];
-        for (int c = 0; c < 3; c++) to[c] = (uint8_t)(oldWeight[before[c]] + newWeight[from[c]]);
-      }
-    }
+    softMaskWipeStep(a.left, a.top, a.width, a.height, level, old.data(), finished.data());
     copyToWindow(e.screenImage, a.left, a.top, a.width, a.height);
     pumpOneMessage();
     level = nextLevel(level, start, d / 512);

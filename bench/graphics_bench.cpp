@@ -1,0 +1,206 @@
+// Drawing costs against a plain memcpy of the same bytes, measured in the
+// same run: each case reports memcpy_us (one memcpy of the bytes the case
+// stands for) and x_memcpy (the case's time over that).
+// Arguments: screen width, height (640 x 480 and 800 x 600).
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <ctime>
+#include <cstring>
+#include <vector>
+
+#include "graphics/effect_steps.h"
+#include "graphics/graphics.h"
+#include "platform/headless/headless.h"
+
+namespace {
+
+// Thread CPU time: the machine may be shared, and a wall clock would count
+// the time other work took from this thread.
+double cpuMicros() {
+  timespec t;
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+  return (double)t.tv_sec * 1e6 + (double)t.tv_nsec / 1e3;
+}
+
+void setUpScreen(int width, int height) {
+  headlessReset();
+  headless.echoMessages = false;
+  delete theEngine;
+  theEngine = new Engine();
+  theEngine->screenWidth = width;
+  theEngine->screenHeight = height;
+  platformCreateWindow(width, height);
+  createScreenSurfaces();
+  resetSceneForGame();
+}
+
+void fillPattern(ImageSlot& slot, uint32_t seed) {
+  uint32_t x = seed;
+  for (uint8_t& b : slot.image.bits) {
+    x = x * 1664525u + 1013904223u;
+    b = (uint8_t)(x >> 24);
+  }
+}
+
+// An alpha picture: colour half, then a mask half with every level.
+void makeAlphaPicture(ImageSlot& slot, int width, int height, uint32_t seed) {
+  recreateSlot(slot, 2 * width, height, 24);
+  fillPattern(slot, seed);
+  for (int y = 0; y < height; y++) {
+    uint8_t* row = slotRow(slot, y);
+    for (int x = 0; x < width; x++) {
+      uint8_t m = (uint8_t)((x * 7 + y * 3) & 255);
+      uint8_t* p = row + 3 * (width + x);
+      p[0] = p[1] = p[2] = m;
+    }
+  }
+  slot.transMode = TRANS_ALPHA;
+}
+
+// A keyed sprite: top-left colour key around a filled disc.
+void makeKeyedSprite(ImageSlot& slot, int size, uint32_t seed) {
+  recreateSlot(slot, size, size, 24);
+  fillPattern(slot, seed);
+  for (int y = 0; y < size; y++)
+    for (int x = 0; x < size; x++) {
+      int dx = x - size / 2, dy = y - size / 2;
+      if (dx * dx + dy * dy > size * size / 4 || (x == 0 && y == 0)) {
+        uint8_t* p = slotRow(slot, y) + 3 * x;
+        p[0] = 255, p[1] = 0, p[2] = 255;
+      }
+    }
+  slot.transMode = TRANS_LEFTUP;
+}
+
+// Microseconds of one memcpy of `bytes` between two buffers, the best of several.
+// The case's own time is the mean over its iterations.
+double memcpyMicros(size_t bytes) {
+  std::vector<uint8_t> from(bytes, 1), to(bytes, 2);
+  double best = 1e30;
+  for (int round = 0; round < 7; round++) {
+    const int times = 50;
+    double start = cpuMicros();
+    for (int i = 0; i < times; i++) {
+      memcpy(to.data(), from.data(), bytes);
+      benchmark::DoNotOptimize(to.data());
+      benchmark::ClobberMemory();
+    }
+    double us = (cpuMicros() - start) / times;
+    best = std::min(best, us);
+  }
+  return best;
+}
+
+// Runs `step` as the measured loop and reports it against memcpy of `bytes`.
+template <typename Step>
+void measure(benchmark::State& state, size_t bytes, Step step) {
+  double copy = memcpyMicros(bytes);
+  double start = cpuMicros();
+  for (auto _ : state) {
+    step();
+    benchmark::ClobberMemory();
+  }
+  double us = (cpuMicros() - start) / (double)state.iterations();
+  state.counters["memcpy_us"] = copy;
+  state.counters["x_memcpy"] = us / copy;
+  state.SetBytesProcessed((int64_t)(bytes * state.iterations()));
+}
+
+size_t frameBytes() { return (size_t)dibStride(theEngine->screenWidth, 24) * theEngine->screenHeight; }
+
+void BM_ComposeScene(benchmark::State& state) {
+  int W = (int)state.range(0), H = (int)state.range(1);
+  setUpScreen(W, H);
+  Engine& e = *theEngine;
+  fillPattern(e.backgroundImage, 1);
+  for (int i = 0; i < 3; i++) {
+    makeAlphaPicture(e.standImage[i], W / 4, H * 5 / 6, 10 + i);
+    snprintf(e.standTag[i], kTagSize, "stand%d", i);
+    e.standX[i] = W / 4 * (i + 1) - W / 8;
+    e.standY[i] = H / 6;
+  }
+  for (int n = 0; n < 32; n++) {
+    makeKeyedSprite(e.spriteImage[n], 64, 100 + n);
+    snprintf(e.spriteTag[n], kTagSize, "sprite%d", n);
+    e.spriteVisible[n] = 1;
+    e.spriteX[n] = (n * 97) % (W - 64);
+    e.spriteY[n] = (n * 59) % (H - 64);
+  }
+  e.humanZ = 15;
+  measure(state, frameBytes(), [] { composeScreen(nullptr); });
+}
+
+// Full-screen picture onto the composition target in one mode.
+void drawFullScreen(benchmark::State& state, int32_t mode, int32_t alpha) {
+  int W = (int)state.range(0), H = (int)state.range(1);
+  setUpScreen(W, H);
+  Engine& e = *theEngine;
+  ImageSlot picture;
+  if (mode == TRANS_ALPHA) {
+    makeAlphaPicture(picture, W, H, 7);
+  } else if (mode == TRANS_LEFTUP) {
+    // A third of each row is the key colour (the top-left pixel's).
+    recreateSlot(picture, W, H, 24);
+    fillPattern(picture, 7);
+    for (int y = 0; y < H; y++) memset(slotRow(picture, y), 0, (size_t)3 * (W / 3));
+    picture.transMode = TRANS_LEFTUP;
+  } else {
+    recreateSlot(picture, W, H, 24);
+    fillPattern(picture, 7);
+    picture.transMode = mode;
+  }
+  picture.alpha = alpha;
+  fillPattern(e.composeImage, 3);
+  measure(state, frameBytes(), [&] { drawImage(picture, e.composeImage, nullptr, 0, 0); });
+}
+
+void BM_DrawCopy(benchmark::State& state) { drawFullScreen(state, TRANS_COPY, -1); }
+void BM_DrawCopyLevel(benchmark::State& state) { drawFullScreen(state, TRANS_COPY, 128); }
+void BM_DrawColourKey(benchmark::State& state) { drawFullScreen(state, TRANS_LEFTUP, -1); }
+void BM_DrawColourKeyLevel(benchmark::State& state) { drawFullScreen(state, TRANS_LEFTUP, 128); }
+void BM_DrawAlphaMask(benchmark::State& state) { drawFullScreen(state, TRANS_ALPHA, -1); }
+void BM_DrawAlphaMaskLevel(benchmark::State& state) { drawFullScreen(state, TRANS_ALPHA, 128); }
+
+void BM_CrossFadeStep(benchmark::State& state) {
+  int W = (int)state.range(0), H = (int)state.range(1);
+  setUpScreen(W, H);
+  Engine& e = *theEngine;
+  fillPattern(e.screenImage, 1);
+  fillPattern(e.composeImage, 2);
+  int level = 1, parity = 1;
+  measure(state, frameBytes(), [&] {
+    crossFadeStep(0, 0, W, H, level, parity);
+    level = level % 254 + 1;
+    parity ^= 1;
+  });
+}
+
+void BM_SoftMaskWipeStep(benchmark::State& state) {
+  int W = (int)state.range(0), H = (int)state.range(1);
+  setUpScreen(W, H);
+  Engine& e = *theEngine;
+  fillPattern(e.screenImage, 1);
+  fillPattern(e.composeImage, 2);
+  fillPattern(e.effectWorkImage, 3);  // the tiled mask
+  std::vector<uint8_t> old(e.screenImage.image.bits);
+  std::vector<uint8_t> finished((size_t)W * H, 0);
+  int level = 128;  // about half the pixels blend, a quarter are done
+  measure(state, frameBytes(), [&] {
+    softMaskWipeStep(0, 0, W, H, level, old.data(), finished.data());
+    std::fill(finished.begin(), finished.end(), 0);
+  });
+}
+
+#define SCREEN_SIZES Args({640, 480})->Args({800, 600})->Unit(benchmark::kMicrosecond)
+BENCHMARK(BM_ComposeScene)->SCREEN_SIZES;
+BENCHMARK(BM_DrawCopy)->SCREEN_SIZES;
+BENCHMARK(BM_DrawCopyLevel)->SCREEN_SIZES;
+BENCHMARK(BM_DrawColourKey)->SCREEN_SIZES;
+BENCHMARK(BM_DrawColourKeyLevel)->SCREEN_SIZES;
+BENCHMARK(BM_DrawAlphaMask)->SCREEN_SIZES;
+BENCHMARK(BM_DrawAlphaMaskLevel)->SCREEN_SIZES;
+BENCHMARK(BM_CrossFadeStep)->SCREEN_SIZES;
+BENCHMARK(BM_SoftMaskWipeStep)->SCREEN_SIZES;
+
+}  // namespace

@@ -1,0 +1,13 @@
+// The pixel work of one step of the fading effects, apart from their pacing
+// (also measured by the benchmarks).
+#pragma once
+#include <cstdint>
+
+// Cross-fade: every second byte (from `parity`) of effectWorkImage in the
+// rectangle becomes the old screen and the composed picture mixed at `level`.
+void crossFadeStep(int32_t left, int32_t top, int32_t width, int32_t height, int32_t level, int parity);
+// Soft mask wipe: screenImage moves from `old` (a copy of the old screen)
+// towards the composed picture where level passes the mask in effectWorkImage;
+// `finished` holds one mark a screen pixel.
+void softMaskWipeStep(int32_t left, int32_t top, int32_t width, int32_t height, int32_t level,
+                      const uint8_t* old, uint8_t* finished);
