@@ -76,6 +76,9 @@ __attribute__((target("avx2"))) inline __m256i blend32(__m256i over, __m256i und
   return _mm256_packus_epi16(lo, hi);
 }
 
+// Room for the last pixels of a row, copied out to go through one more step.
+constexpr size_t kTailBytes = 48;
+
 // Ten pixels (30 bytes) at p as the two halves of one register: bytes
 // 0 .. 15 and bytes 14 .. 29. The two bytes both halves hold get the same
 // result, and nothing past the ten pixels is written, so the next ten
@@ -121,31 +124,50 @@ __attribute__((target("avx2"))) void blendBytesWide(uint8_t* out, const uint8_t*
   if (i < n) blendBytesByTable(out + i, under + i, over + i, n - i, level, parity);  // i is even
 }
 
-__attribute__((target("avx2"))) void blendMaskedPixelsWide(uint8_t* dst, const uint8_t* src, const uint8_t* mask,
-                                                           size_t pixels, int32_t level) {
+__attribute__((target("avx2"))) inline void tenMaskedPixels(uint8_t* d, const uint8_t* s, const uint8_t* m,
+                                                           int32_t level) {
   const __m256i full8 = _mm256_set1_epi8((char)0xFF);
   const __m256i zero = _mm256_setzero_si256();
   const __m256i levelLanes = _mm256_set1_epi16((short)(level < 0 ? 0 : level));
-  size_t i = 0;
-  for (; i + 11 <= pixels; i += 10) {
-    const uint8_t* m = mask + 3 * i;
-    __m256i blue = tenPixelLayout(spreadFivePixels(_mm_loadu_si128((const __m128i*)m)),
-                                  spreadFivePixels(_mm_loadu_si128((const __m128i*)(m + 15))));
-    __m256i u = _mm256_sub_epi8(full8, blue);  // 255 - m
-    if (level >= 0) {
-      __m256i lo = divide255x2(_mm256_mullo_epi16(_mm256_unpacklo_epi8(u, zero), levelLanes));
-      __m256i hi = divide255x2(_mm256_mullo_epi16(_mm256_unpackhi_epi8(u, zero), levelLanes));
-      u = _mm256_packus_epi16(lo, hi);
-    }
-    storeTenPixels(dst + 3 * i, blend32(loadTenPixels(src + 3 * i), loadTenPixels(dst + 3 * i), u));
+  __m256i blue = tenPixelLayout(spreadFivePixels(_mm_loadu_si128((const __m128i*)m)),
+                                spreadFivePixels(_mm_loadu_si128((const __m128i*)(m + 15))));
+  __m256i u = _mm256_sub_epi8(full8, blue);  // 255 - m
+  if (level >= 0) {
+    __m256i lo = divide255x2(_mm256_mullo_epi16(_mm256_unpacklo_epi8(u, zero), levelLanes));
+    __m256i hi = divide255x2(_mm256_mullo_epi16(_mm256_unpackhi_epi8(u, zero), levelLanes));
+    u = _mm256_packus_epi16(lo, hi);
   }
-  blendMaskedPixelsByTable(dst + 3 * i, src + 3 * i, mask + 3 * i, pixels - i, level);
+  storeTenPixels(d, blend32(loadTenPixels(s), loadTenPixels(d), u));
+}
+
+__attribute__((target("avx2"))) void blendMaskedPixelsWide(uint8_t* dst, const uint8_t* src, const uint8_t* mask,
+                                                           size_t pixels, int32_t level) {
+  size_t i = 0;
+  for (; i + 11 <= pixels; i += 10) tenMaskedPixels(dst + 3 * i, src + 3 * i, mask + 3 * i, level);
+  if (i < pixels) {
+    // The last pixels go through the same step in padded copies.
+    size_t bytes = 3 * (pixels - i);
+    alignas(32) uint8_t d[kTailBytes] = {}, s[kTailBytes] = {}, m[kTailBytes] = {};
+    memcpy(d, dst + 3 * i, bytes);
+    memcpy(s, src + 3 * i, bytes);
+    memcpy(m, mask + 3 * i, bytes);
+    tenMaskedPixels(d, s, m, level);
+    memcpy(dst + 3 * i, d, bytes);
+  }
 }
 
 // Key pixels of five pixels at p: 0xFF over each pixel equal to the key.
 __attribute__((target("avx2"))) inline __m128i fiveKeyPixels(const uint8_t* p, __m128i key) {
   __m128i equal = _mm_cmpeq_epi8(_mm_loadu_si128((const __m128i*)p), key);
   return spreadFivePixels(_mm_and_si128(equal, _mm_and_si128(_mm_srli_si128(equal, 1), _mm_srli_si128(equal, 2))));
+}
+
+__attribute__((target("avx2"))) inline void tenKeyedPixels(uint8_t* to, const uint8_t* p, __m128i key, int32_t level) {
+  __m256i keep = tenPixelLayout(fiveKeyPixels(p, key), fiveKeyPixels(p + 15, key));
+  __m256i s = loadTenPixels(p), d = loadTenPixels(to);
+  __m256i out = level < 0 ? _mm256_blendv_epi8(s, d, keep)
+                          : blend32(s, d, _mm256_andnot_si256(keep, _mm256_set1_epi8((char)level)));
+  storeTenPixels(to, out);
 }
 
 __attribute__((target("avx2"))) void keyedPixelsWide(uint8_t* dst, const uint8_t* src, size_t pixels,
@@ -155,16 +177,17 @@ __attribute__((target("avx2"))) void keyedPixelsWide(uint8_t* dst, const uint8_t
                                     (char)(keyRgb & 0xFF), (char)((keyRgb >> 8) & 0xFF), (char)((keyRgb >> 16) & 0xFF),
                                     (char)(keyRgb & 0xFF), (char)((keyRgb >> 8) & 0xFF), (char)((keyRgb >> 16) & 0xFF),
                                     (char)(keyRgb & 0xFF), (char)((keyRgb >> 8) & 0xFF), (char)((keyRgb >> 16) & 0xFF), 0);
-  const __m256i levelBytes = _mm256_set1_epi8((char)(level < 0 ? 255 : level));
   size_t i = 0;
-  for (; i + 11 <= pixels; i += 10) {
-    const uint8_t* p = src + 3 * i;
-    __m256i keep = tenPixelLayout(fiveKeyPixels(p, key), fiveKeyPixels(p + 15, key));
-    __m256i s = loadTenPixels(p), d = loadTenPixels(dst + 3 * i);
-    __m256i out = level < 0 ? _mm256_blendv_epi8(s, d, keep) : blend32(s, d, _mm256_andnot_si256(keep, levelBytes));
-    storeTenPixels(dst + 3 * i, out);
+  for (; i + 11 <= pixels; i += 10) tenKeyedPixels(dst + 3 * i, src + 3 * i, key, level);
+  if (i < pixels) {
+    size_t bytes = 3 * (pixels - i);
+    alignas(32) uint8_t d[kTailBytes] = {}, s[kTailBytes] = {};
+    memcpy(d, dst + 3 * i, bytes);
+    memcpy(s, src + 3 * i, bytes);
+    tenKeyedPixels(d, s, key, level);
+    memcpy(dst + 3 * i, d, bytes);
   }
-  done = i;
+  done = pixels;
 }
 
 __attribute__((target("ssse3"))) void blendMaskedPixelsShuffled(uint8_t* dst, const uint8_t* src,
