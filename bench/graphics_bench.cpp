@@ -58,6 +58,22 @@ void makeAlphaPicture(ImageSlot& slot, int width, int height, uint32_t seed) {
   slot.transMode = TRANS_ALPHA;
 }
 
+// A standing picture as drawn: an opaque figure (an ellipse) on a clear
+// ground, with a soft edge four pixels wide.
+void makeStandingPicture(ImageSlot& slot, int width, int height, uint32_t seed) {
+  makeAlphaPicture(slot, width, height, seed);
+  for (int y = 0; y < height; y++) {
+    uint8_t* row = slotRow(slot, y);
+    for (int x = 0; x < width; x++) {
+      double dx = (x - width / 2.0) / (width / 2.0), dy = (y - height / 2.0) / (height / 2.0);
+      double inside = (1.0 - (dx * dx + dy * dy)) * width / 8.0;  // about pixels from the edge
+      int m = inside >= 1.0 ? 0 : inside <= 0.0 ? 255 : (int)(255 * (1.0 - inside));
+      uint8_t* p = row + 3 * (width + x);
+      p[0] = p[1] = p[2] = (uint8_t)m;
+    }
+  }
+}
+
 // A keyed sprite: top-left colour key around a filled disc.
 void makeKeyedSprite(ImageSlot& slot, int size, uint32_t seed) {
   recreateSlot(slot, size, size, 24);
@@ -115,7 +131,7 @@ void BM_ComposeScene(benchmark::State& state) {
   Engine& e = *theEngine;
   fillPattern(e.backgroundImage, 1);
   for (int i = 0; i < 3; i++) {
-    makeAlphaPicture(e.standImage[i], W / 4, H * 5 / 6, 10 + i);
+    makeStandingPicture(e.standImage[i], W / 4, H * 5 / 6, 10 + i);
     snprintf(e.standTag[i], kTagSize, "stand%d", i);
     e.standX[i] = W / 4 * (i + 1) - W / 8;
     e.standY[i] = H / 6;
@@ -182,14 +198,16 @@ void BM_SoftMaskWipeStep(benchmark::State& state) {
   Engine& e = *theEngine;
   fillPattern(e.screenImage, 1);
   fillPattern(e.composeImage, 2);
-  fillPattern(e.effectWorkImage, 3);  // the tiled mask
+  // The tiled mask: a 64 x 64 radial gradient, as wipe masks are drawn.
+  for (int y = 0; y < H; y++)
+    for (int x = 0; x < W; x++) {
+      int dx = x % 64 - 32, dy = y % 64 - 32;
+      uint8_t* p = slotRow(e.effectWorkImage, y) + 3 * x;
+      p[0] = p[1] = p[2] = (uint8_t)std::min(255, (dx * dx + dy * dy) / 8);
+    }
   std::vector<uint8_t> old(e.screenImage.image.bits);
-  std::vector<uint8_t> finished((size_t)W * H, 0);
-  int level = 128;  // about half the pixels blend, a quarter are done
-  measure(state, frameBytes(), [&] {
-    softMaskWipeStep(0, 0, W, H, level, old.data(), finished.data());
-    std::fill(finished.begin(), finished.end(), 0);
-  });
+  int level = 200;  // part of each tile done, part mixing, part still old
+  measure(state, frameBytes(), [&] { softMaskWipeStep(0, 0, W, H, level, old.data()); });
 }
 
 #define SCREEN_SIZES Args({640, 480})->Args({800, 600})->Unit(benchmark::kMicrosecond)

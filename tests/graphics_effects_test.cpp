@@ -176,6 +176,23 @@ TEST_F(Effects, MaskWipeCopiesThePixelsWhoseMaskIsReached) {
   EXPECT_GT(seenOld, 0);
 }
 
+TEST_F(Effects, SoftMaskWipeMixesEachPixelByHowFarTheLevelPassedItsMask) {
+  prepare();
+  shotAfter(700);  // 2 ms a level: caught in the sleep after the step of level 350
+  timed(18, 1024, "mask.bmp");
+  for (int y = 0; y < 16; y++)
+    for (int x = 0; x < 16; x++) {
+      int w = 350 - (x * 8 + y * 7);
+      Rgb o = oldColour(x + 64, y + 16), n = newColour(x + 64, y + 16), want = n;
+      if (w < 1) want = o;
+      if (w >= 1 && w <= 254) {
+        auto mixed = [w](uint8_t a, uint8_t b) { return (uint8_t)(blendTable[255 - w][a] + blendTable[w][b]); };
+        want = Rgb{mixed(o.r, n.r), mixed(o.g, n.g), mixed(o.b, n.b)};
+      }
+      EXPECT_EQ(shotPixel(x + 64, y + 16), want) << x << "," << y;
+    }
+}
+
 TEST_F(Effects, MosaicOutLeavesBlocksAndThePictureForMosaicIn) {
   prepare();
   shotAfter(1);

@@ -39,6 +39,36 @@ TEST(BlendKernels, UniformBlendGivesTheTableBytesAtEveryLevelAndParity) {
   }
 }
 
+TEST(BlendKernels, MaskedBlendOfOpaqueAndClearRunsMatchesTheTable) {
+  const size_t pixels = 333;
+  auto src = randomBytes(3 * pixels, 11), start = randomBytes(3 * pixels, 12);
+  for (int pattern = 0; pattern < 4; pattern++) {
+    std::vector<uint8_t> mask(3 * pixels);
+    for (size_t i = 0; i < pixels; i++) {
+      uint8_t runs = (i / 20) % 2 ? 255 : 0;  // runs of 20 opaque, 20 clear pixels
+      mask[3 * i] = pattern == 0 ? 0 : pattern == 1 ? 255 : pattern == 2 ? runs : (uint8_t)(runs ^ (i % 7 == 0));
+    }
+    for (int32_t level : {-1, 0, 128, 255}) {
+      auto fast = start, reference = start;
+      blendMaskedPixels(fast.data(), src.data(), mask.data(), pixels, level);
+      blendMaskedPixelsByTable(reference.data(), src.data(), mask.data(), pixels, level);
+      ASSERT_EQ(fast, reference) << "pattern " << pattern << " level " << level;
+    }
+  }
+}
+
+TEST(BlendKernels, WipeBlendGivesTheTableBytesAtEveryLevel) {
+  for (size_t pixels : {1u, 10u, 11u, 257u}) {
+    auto under = randomBytes(3 * pixels, 13), over = randomBytes(3 * pixels, 14), mask = randomBytes(3 * pixels, 15);
+    for (int32_t level = 0; level < 512; level++) {
+      std::vector<uint8_t> fast(3 * pixels), reference(3 * pixels);
+      blendWipePixels(fast.data(), under.data(), over.data(), mask.data(), pixels, level);
+      blendWipePixelsByTable(reference.data(), under.data(), over.data(), mask.data(), pixels, level);
+      ASSERT_EQ(fast, reference) << "pixels " << pixels << " level " << level;
+    }
+  }
+}
+
 TEST(BlendKernels, UniformBlendIsExactForEveryPairOfBytes) {
   std::vector<uint8_t> under(65536), over(65536);
   for (size_t i = 0; i < 65536; i++) over[i] = (uint8_t)i, under[i] = (uint8_t)(i >> 8);

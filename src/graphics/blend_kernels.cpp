@@ -36,6 +36,19 @@ void blendMaskedPixelsByTable(uint8_t* dst, const uint8_t* src, const uint8_t* m
   }
 }
 
+void blendWipePixelsByTable(uint8_t* out, const uint8_t* under, const uint8_t* over, const uint8_t* mask,
+                            size_t pixels, int32_t level) {
+  for (size_t i = 0; i < pixels; i++, out += 3, under += 3, over += 3, mask += 3) {
+    int32_t w = level - mask[0];
+    w = w < 0 ? 0 : w > 255 ? 255 : w;
+    const uint8_t* overRow = blendTable[w];
+    const uint8_t* underRow = blendTable[255 - w];
+    out[0] = (uint8_t)(overRow[over[0]] + underRow[under[0]]);
+    out[1] = (uint8_t)(overRow[over[1]] + underRow[under[1]]);
+    out[2] = (uint8_t)(overRow[over[2]] + underRow[under[2]]);
+  }
+}
+
 #ifdef QR_VECTOR_KERNELS
 
 namespace {
@@ -137,6 +150,12 @@ __attribute__((target("avx2"))) inline void tenMaskedPixels(uint8_t* d, const ui
     __m256i hi = divide255x2(_mm256_mullo_epi16(_mm256_unpackhi_epi8(u, zero), levelLanes));
     u = _mm256_packus_epi16(lo, hi);
   }
+  // Pictures are mostly fully opaque or fully clear: those blocks need no arithmetic.
+  if (_mm256_testz_si256(u, u)) return;
+  if (_mm256_movemask_epi8(_mm256_cmpeq_epi8(u, full8)) == -1) {
+    storeTenPixels(d, loadTenPixels(s));
+    return;
+  }
   storeTenPixels(d, blend32(loadTenPixels(s), loadTenPixels(d), u));
 }
 
@@ -188,6 +207,25 @@ __attribute__((target("avx2"))) void keyedPixelsWide(uint8_t* dst, const uint8_t
     memcpy(dst + 3 * i, d, bytes);
   }
   done = pixels;
+}
+
+__attribute__((target("avx2"))) inline void tenWipePixels(uint8_t* out, const uint8_t* under, const uint8_t* over,
+                                                         const uint8_t* m, int32_t level) {
+  const __m256i zero = _mm256_setzero_si256();
+  const __m256i levelLanes = _mm256_set1_epi16((short)level);
+  const __m256i full = _mm256_set1_epi16(255);
+  __m256i blue = tenPixelLayout(spreadFivePixels(_mm_loadu_si128((const __m128i*)m)),
+                                spreadFivePixels(_mm_loadu_si128((const __m128i*)(m + 15))));
+  __m256i lo = _mm256_min_epi16(_mm256_max_epi16(_mm256_sub_epi16(levelLanes, _mm256_unpacklo_epi8(blue, zero)), zero), full);
+  __m256i hi = _mm256_min_epi16(_mm256_max_epi16(_mm256_sub_epi16(levelLanes, _mm256_unpackhi_epi8(blue, zero)), zero), full);
+  storeTenPixels(out, blend32(loadTenPixels(over), loadTenPixels(under), _mm256_packus_epi16(lo, hi)));
+}
+
+__attribute__((target("avx2"))) void blendWipePixelsWide(uint8_t* out, const uint8_t* under, const uint8_t* over,
+                                                         const uint8_t* mask, size_t pixels, int32_t level) {
+  size_t i = 0;
+  for (; i + 11 <= pixels; i += 10) tenWipePixels(out + 3 * i, under + 3 * i, over + 3 * i, mask + 3 * i, level);
+  blendWipePixelsByTable(out + 3 * i, under + 3 * i, over + 3 * i, mask + 3 * i, pixels - i, level);
 }
 
 __attribute__((target("ssse3"))) void blendMaskedPixelsShuffled(uint8_t* dst, const uint8_t* src,
@@ -263,6 +301,14 @@ void blendMaskedPixels(uint8_t* dst, const uint8_t* src, const uint8_t* mask, si
     blendMaskedPixelsByTable(dst, src, mask, pixels, level);
 }
 
+void blendWipePixels(uint8_t* out, const uint8_t* under, const uint8_t* over, const uint8_t* mask, size_t pixels,
+                     int32_t level) {
+  if (hasWideVectors())
+    blendWipePixelsWide(out, under, over, mask, pixels, level);
+  else
+    blendWipePixelsByTable(out, under, over, mask, pixels, level);
+}
+
 void keyedPixels(uint8_t* dst, const uint8_t* src, size_t pixels, uint32_t keyRgb, int32_t level) {
   size_t done = 0;
   if (hasWideVectors()) keyedPixelsWide(dst, src, pixels, keyRgb, level, done);
@@ -281,6 +327,11 @@ void blendMaskedPixels(uint8_t* dst, const uint8_t* src, const uint8_t* mask, si
 
 void keyedPixels(uint8_t* dst, const uint8_t* src, size_t pixels, uint32_t keyRgb, int32_t level) {
   keyedPixelsByTable(dst, src, pixels, keyRgb, level);
+}
+
+void blendWipePixels(uint8_t* out, const uint8_t* under, const uint8_t* over, const uint8_t* mask, size_t pixels,
+                     int32_t level) {
+  blendWipePixelsByTable(out, under, over, mask, pixels, level);
 }
 
 #endif

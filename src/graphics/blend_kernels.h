@@ -18,8 +18,15 @@ void blendMaskedPixels(uint8_t* dst, const uint8_t* src, const uint8_t* mask, si
 // (0xRRGGBB) is left; others are copied (level < 0) or blended at level.
 void keyedPixels(uint8_t* dst, const uint8_t* src, size_t pixels, uint32_t keyRgb, int32_t level);
 
+// Soft mask wipe pixels: w = level - mask[3i] (the mask pixel's blue byte)
+// kept within 0..255; each channel of out becomes T[over][w] + T[under][255 - w].
+void blendWipePixels(uint8_t* out, const uint8_t* under, const uint8_t* over, const uint8_t* mask, size_t pixels,
+                     int32_t level);
+
 // Reference forms, straight from the table; used by the tests.
 void blendBytesByTable(uint8_t* out, const uint8_t* under, const uint8_t* over, size_t n, uint32_t level,
                        int parity = -1);
 void blendMaskedPixelsByTable(uint8_t* dst, const uint8_t* src, const uint8_t* mask, size_t pixels, int32_t level);
 void keyedPixelsByTable(uint8_t* dst, const uint8_t* src, size_t pixels, uint32_t keyRgb, int32_t level);
+void blendWipePixelsByTable(uint8_t* out, const uint8_t* under, const uint8_t* over, const uint8_t* mask,
+                            size_t pixels, int32_t level);

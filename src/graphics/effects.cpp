@@ -22,30 +22,13 @@ void crossFadeStep(int32_t left, int32_t top, int32_t width, int32_t height, int
   }
 }
 
-void softMaskWipeStep(int32_t left, int32_t top, int32_t width, int32_t height, int32_t level,
-                      const uint8_t* old, uint8_t* finished) {
+void softMaskWipeStep(int32_t left, int32_t top, int32_t width, int32_t height, int32_t level, const uint8_t* old) {
   Engine& e = *theEngine;
   size_t stride = (size_t)dibStride(e.screenWidth, 24);
   for (int32_t y = top; y < top + height; y++) {
     size_t offset = (size_t)(e.screenHeight - 1 - y) * stride + 3 * (size_t)left;
-    const uint8_t* m = e.effectWorkImage.image.bits.data() + offset;
-    uint8_t* to = e.screenImage.image.bits.data() + offset;
-    const uint8_t* from = e.composeImage.image.bits.data() + offset;
-    const uint8_t* before = old + offset;
-    uint8_t* done = finished + (size_t)y * e.screenWidth + left;
-    for (int32_t x = 0; x < width; x++, m += 3, to += 3, from += 3, before += 3) {
-      if (done[x]) continue;
-      int32_t w = level - m[0];
-      if (w < 1) continue;
-      if (w > 254) {
-        to[0] = from[0], to[1] = from[1], to[2] = from[2];
-        done[x] = 1;
-        continue;
-      }
-      const uint8_t* oldWeight = blendTable[255 - w];
-      const uint8_t* newWeight = blendTable[w];
-      for (int c = 0; c < 3; c++) to[c] = (uint8_t)(oldWeight[before[c]] + newWeight[from[c]]);
-    }
+    blendWipePixels(e.screenImage.image.bits.data() + offset, old + offset, e.composeImage.image.bits.data() + offset,
+                    e.effectWorkImage.image.bits.data() + offset, (size_t)width, level);
   }
 }
 
@@ -204,11 +187,14 @@ void maskWipe(const Area& a, int32_t d, const std::string& mask) {
 void softMaskWipe(const Area& a, int32_t d, const std::string& mask) {
   Engine& e = *theEngine;
   if (!tileMask(mask)) return;
+  // A pixel whose level has not reached its mask still shows the old
+  // picture, and one past the mask by 255 or more shows the new one, so
+  // every pixel of the rectangle is simply mixed at its own clamped level
+  // from the old copy; no marks of finished pixels are needed.
   std::vector<uint8_t> old(e.screenImage.image.bits);
-  std::vector<uint8_t> finished((size_t)e.screenWidth * e.screenHeight, 0);
   for (int32_t level = 1; level < 512;) {
     uint32_t start = platformTicks();
-    softMaskWipeStep(a.left, a.top, a.width, a.height, level, old.data(), finished.data());
+    softMaskWipeStep(a.left, a.top, a.width, a.height, level, old.data());
     copyToWindow(e.screenImage, a.left, a.top, a.width, a.height);
     pumpOneMessage();
     level = nextLevel(level, start, d / 512);
