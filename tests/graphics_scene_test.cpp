@@ -133,6 +133,22 @@ TEST_F(SceneScript, GaugesFillTheirShareOfTheWidth) {
   EXPECT_EQ(windowPixel(10, 10), kBackground);
 }
 
+TEST_F(SceneScript, NumberDisplaysDrawTheirValueRightAligned) {
+  if (platformOpenFont("", 24, 12, false) < 0) GTEST_SKIP() << "no Japanese fixed-pitch face is installed";
+  run("prnum 0,7,100,100,12,24,#ff0000\nprnum 1,123,100,200,12,24,#ff0000\nprint 1\n");
+  auto redIn = [](int left, int right, int top, int bottom) {
+    int count = 0;
+    for (int y = top; y < bottom; y++)
+      for (int x = left; x < right; x++) count += windowPixel(x, y).r > 128 && windowPixel(x, y).g < 64;
+    return count;
+  };
+  EXPECT_EQ(redIn(100, 124, 100, 124), 0);  // two blanks in front of 7
+  EXPECT_GT(redIn(124, 136, 100, 124), 0);
+  EXPECT_GT(redIn(100, 112, 200, 224), 0);  // 1 of 123
+  run("prnum 0,7,100,100,12,24,#ff0000\nprint 1\nprnumclear\nbg \"bg.bmp\",1\n");
+  EXPECT_EQ(redIn(100, 150, 100, 124), 0);
+}
+
 struct ErrorCase {
   const char* lines;
   const char* message;

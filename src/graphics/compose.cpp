@@ -1,7 +1,9 @@
 // Screen composition: the dirty rectangle, the layers in their order, the
 // filters and the gauges.
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
+#include <vector>
 
 #include "graphics/graphics.h"
 
@@ -67,7 +69,39 @@ void drawGauges(const DirtyRect& r) {
     uint32_t rgb = (uint32_t)g.color & 0xFFFFFF;
     fillSlot(e.composeImage, g.x, g.y, (int32_t)right, g.y + g.height, rgb);
   }
-  // Number displays are drawn with the text font once the text window draws glyphs.
+}
+
+// Each number display: its value right-aligned in three characters of the
+// text font, drawn in its colour over the picture.
+void drawNumbers(const DirtyRect& r) {
+  Engine& e = *theEngine;
+  std::vector<uint8_t> coverage;
+  for (const NumberDisplay& d : e.numberDisplays) {
+    if (d.x == -1 || d.width <= 0 || d.height <= 0) continue;
+    if (r.left > d.x + 4 * d.width || r.top > d.y + d.height || r.right < d.x || r.bottom < d.y) continue;
+    int font = platformOpenFont(e.fontFace, d.height, d.width, false);
+    if (font < 0) continue;
+    char text[16];
+    int length = snprintf(text, sizeof text, "%3d", (int)d.value);
+    int width = platformDrawSjisText(font, text, length, nullptr, 0, 0, 0, 0, 0);
+    if (width <= 0) continue;
+    coverage.assign((size_t)width * d.height, 0);
+    platformDrawSjisText(font, text, length, coverage.data(), width, d.height, width, 0, 0);
+    uint32_t rgb = (uint32_t)d.color & 0xFFFFFF;
+    const uint8_t colour[3] = {(uint8_t)(rgb & 0xFF), (uint8_t)((rgb >> 8) & 0xFF), (uint8_t)(rgb >> 16)};
+    for (int32_t j = 0; j < d.height; j++) {
+      int64_t y = (int64_t)d.y + j;
+      if (y < 0 || y >= e.composeImage.image.height) continue;
+      uint8_t* row = slotRow(e.composeImage, (int32_t)y);
+      for (int32_t i = 0; i < width; i++) {
+        int64_t x = (int64_t)d.x + i;
+        uint8_t c = coverage[(size_t)j * width + i];
+        if (!c || x < 0 || x >= e.composeImage.image.width) continue;
+        uint8_t* p = row + 3 * x;
+        for (int k = 0; k < 3; k++) p[k] = (uint8_t)(blendTable[colour[k]][c] + blendTable[p[k]][255 - c]);
+      }
+    }
+  }
 }
 
 }  // namespace
@@ -110,4 +144,5 @@ void composeScreen(const DirtyRect* rect) {
   for (int n = z; n >= 0; n--) composeSprite(n, r);
   applyFilters(block);
   drawGauges(r);
+  drawNumbers(r);
 }
