@@ -106,7 +106,7 @@ TEST(BlendKernels, InPlaceUniformBlendMatchesTheTable) {
 }
 
 TEST(BlendKernels, MaskedBlendGivesTheTableBytesForEveryMaskAndLevel) {
-  for (size_t pixels : {1u, 5u, 6u, 7u, 11u, 256u, 641u}) {
+  for (size_t pixels : {1u, 5u, 6u, 7u, 10u, 11u, 20u, 256u, 641u}) {
     auto src = randomBytes(3 * pixels, 6), start = randomBytes(3 * pixels, 7);
     auto mask = randomBytes(3 * pixels, 8);
     if (pixels == 256)

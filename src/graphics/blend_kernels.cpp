@@ -112,6 +112,16 @@ __attribute__((target("avx2"))) inline __m128i spreadFivePixels(__m128i v) {
   return _mm_shuffle_epi8(v, spread);
 }
 
+// The mask's blue byte of each of ten pixels, over all its bytes, in the
+// layout of loadTenPixels: reads bytes 0 .. 27 of the mask only.
+__attribute__((target("avx2"))) inline __m256i tenMaskBlues(const uint8_t* m) {
+  const __m128i low = _mm_setr_epi8(0, 0, 0, 3, 3, 3, 6, 6, 6, 9, 9, 9, 12, 12, 12, 15);   // bytes 0 .. 15
+  const __m128i high = _mm_setr_epi8(0, 3, 3, 3, 6, 6, 6, 9, 9, 9, 12, 12, 12, 15, 15, 15);  // bytes 14 .. 29, from 12
+  __m128i a = _mm_shuffle_epi8(_mm_loadu_si128((const __m128i*)m), low);
+  __m128i b = _mm_shuffle_epi8(_mm_loadu_si128((const __m128i*)(m + 12)), high);
+  return _mm256_inserti128_si256(_mm256_castsi128_si256(a), b, 1);
+}
+
 // Per-byte values of pixels 0 .. 4 (a) and 5 .. 9 (b), each spread over its
 // pixel's bytes, in the layout of loadTenPixels.
 __attribute__((target("avx2"))) inline __m256i tenPixelLayout(__m128i a, __m128i b) {
@@ -142,8 +152,7 @@ __attribute__((target("avx2"))) inline void tenMaskedPixels(uint8_t* d, const ui
   const __m256i full8 = _mm256_set1_epi8((char)0xFF);
   const __m256i zero = _mm256_setzero_si256();
   const __m256i levelLanes = _mm256_set1_epi16((short)(level < 0 ? 0 : level));
-  __m256i blue = tenPixelLayout(spreadFivePixels(_mm_loadu_si128((const __m128i*)m)),
-                                spreadFivePixels(_mm_loadu_si128((const __m128i*)(m + 15))));
+  __m256i blue = tenMaskBlues(m);
   __m256i u = _mm256_sub_epi8(full8, blue);  // 255 - m
   if (level >= 0) {
     __m256i lo = divide255x2(_mm256_mullo_epi16(_mm256_unpacklo_epi8(u, zero), levelLanes));
@@ -162,7 +171,7 @@ __attribute__((target("avx2"))) inline void tenMaskedPixels(uint8_t* d, const ui
 __attribute__((target("avx2"))) void blendMaskedPixelsWide(uint8_t* dst, const uint8_t* src, const uint8_t* mask,
                                                            size_t pixels, int32_t level) {
   size_t i = 0;
-  for (; i + 11 <= pixels; i += 10) tenMaskedPixels(dst + 3 * i, src + 3 * i, mask + 3 * i, level);
+  for (; i + 10 <= pixels; i += 10) tenMaskedPixels(dst + 3 * i, src + 3 * i, mask + 3 * i, level);
   if (i < pixels) {
     // The last pixels go through the same step in padded copies.
     size_t bytes = 3 * (pixels - i);
@@ -198,6 +207,13 @@ __attribute__((target("avx2"))) void keyedPixelsWide(uint8_t* dst, const uint8_t
                                     (char)(keyRgb & 0xFF), (char)((keyRgb >> 8) & 0xFF), (char)((keyRgb >> 16) & 0xFF), 0);
   size_t i = 0;
   for (; i + 11 <= pixels; i += 10) tenKeyedPixels(dst + 3 * i, src + 3 * i, key, level);
+  if (i < pixels && level < 0 && pixels >= 11) {
+    // A plain keyed copy may do pixels twice: the last full step ends one
+    // pixel short of the end, and that pixel is done on its own.
+    tenKeyedPixels(dst + 3 * (pixels - 11), src + 3 * (pixels - 11), key, level);
+    done = pixels - 1;
+    return;
+  }
   if (i < pixels) {
     size_t bytes = 3 * (pixels - i);
     alignas(32) uint8_t d[kTailBytes] = {}, s[kTailBytes] = {};
@@ -214,8 +230,7 @@ __attribute__((target("avx2"))) inline void tenWipePixels(uint8_t* out, const ui
   const __m256i zero = _mm256_setzero_si256();
   const __m256i levelLanes = _mm256_set1_epi16((short)level);
   const __m256i full = _mm256_set1_epi16(255);
-  __m256i blue = tenPixelLayout(spreadFivePixels(_mm_loadu_si128((const __m128i*)m)),
-                                spreadFivePixels(_mm_loadu_si128((const __m128i*)(m + 15))));
+  __m256i blue = tenMaskBlues(m);
   __m256i lo = _mm256_min_epi16(_mm256_max_epi16(_mm256_sub_epi16(levelLanes, _mm256_unpacklo_epi8(blue, zero)), zero), full);
   __m256i hi = _mm256_min_epi16(_mm256_max_epi16(_mm256_sub_epi16(levelLanes, _mm256_unpackhi_epi8(blue, zero)), zero), full);
   storeTenPixels(out, blend32(loadTenPixels(over), loadTenPixels(under), _mm256_packus_epi16(lo, hi)));
@@ -224,7 +239,7 @@ __attribute__((target("avx2"))) inline void tenWipePixels(uint8_t* out, const ui
 __attribute__((target("avx2"))) void blendWipePixelsWide(uint8_t* out, const uint8_t* under, const uint8_t* over,
                                                          const uint8_t* mask, size_t pixels, int32_t level) {
   size_t i = 0;
-  for (; i + 11 <= pixels; i += 10) tenWipePixels(out + 3 * i, under + 3 * i, over + 3 * i, mask + 3 * i, level);
+  for (; i + 10 <= pixels; i += 10) tenWipePixels(out + 3 * i, under + 3 * i, over + 3 * i, mask + 3 * i, level);
   blendWipePixelsByTable(out + 3 * i, under + 3 * i, over + 3 * i, mask + 3 * i, pixels - i, level);
 }
 
