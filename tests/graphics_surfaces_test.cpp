@@ -215,6 +215,40 @@ TEST_F(BmpFiles, FilesTheEngineCannotDrawLeaveTheImageEmpty) {
   }
 }
 
+TEST_F(BmpFiles, CutAndDamagedFilesNeverReadOutsideTheirData) {
+  // Every prefix of small files of each depth, and each header byte set to
+  // extreme values: whatever is read stays inside the file and the picture.
+  std::vector<std::string> files = {
+      bmp8(5, 3, {{1, 2, 3}, {4, 5, 6}}, [](int x, int y) { return (x + y) % 2; }),
+      bmp24(3, 2, [](int x, int y) { return Rgb{(uint8_t)x, (uint8_t)y, 7}; }),
+      bmpFile(9, 2, 1, std::string(8, '\x7f'), std::string(8, '\x55')),
+      bmpFile(3, 2, 4, std::string(64, '\x10'), std::string(8, '\x12')),
+      bmpFile(3, 2, 16, "", std::string(16, '\x33'), 3, 0),
+  };
+  for (const std::string& file : files) {
+    for (size_t cut = 0; cut <= file.size(); cut++) {
+      folder_.write("cut.bmp", file.substr(0, cut));
+      DibImage image;
+      readBmpFile(image, "cut.bmp");
+      EXPECT_EQ(image.bits.size(), image.imageBytes);
+    }
+    for (size_t at = 2; at < 54; at++)
+      for (uint8_t value : {0x00, 0x01, 0x7F, 0x80, 0xFF}) {
+        std::string damaged = file;
+        damaged[at] = (char)value;
+        folder_.write("damaged.bmp", damaged);
+        DibImage image;
+        readBmpFile(image, "damaged.bmp");
+        EXPECT_EQ(image.bits.size(), image.imageBytes);
+        if (image.bits.empty()) continue;
+        ImageSlot slot;
+        slot.image = image;
+        slot.present = true;
+        drawImage(slot, theEngine->composeImage, nullptr, 0, 0);
+      }
+  }
+}
+
 TEST_F(BmpFiles, OtherDepthsAndTopDownFilesBecomeBottomUp24Bit) {
   // Each file holds a 2 x 2 picture: top row red, green; bottom row blue, white.
   std::vector<Rgb> expected = {{255, 0, 0}, {0, 255, 0}, {0, 0, 255}, {255, 255, 255}};

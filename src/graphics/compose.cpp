@@ -23,10 +23,11 @@ void composeBackground(const Block& block) {
     return;
   }
   fillSlot(e.composeImage, block.left, block.top, block.left + block.width, block.top + block.height, 0);
-  int32_t sx = block.left - e.backgroundAreaX, sy = block.top - e.backgroundAreaY;
-  int32_t w = std::min(block.width, e.backgroundAreaWidth - sx);
-  int32_t h = std::min(block.height, e.backgroundAreaHeight - sy);
-  blitSlot(e.composeImage, block.left, block.top, w, h, e.backgroundImage, sx, sy);
+  auto within = [](int64_t v) { return (int32_t)std::clamp<int64_t>(v, -0x40000000, 0x40000000); };
+  int64_t sx = (int64_t)block.left - e.backgroundAreaX, sy = (int64_t)block.top - e.backgroundAreaY;
+  int64_t w = std::min<int64_t>(block.width, e.backgroundAreaWidth - sx);
+  int64_t h = std::min<int64_t>(block.height, e.backgroundAreaHeight - sy);
+  blitSlot(e.composeImage, block.left, block.top, within(w), within(h), e.backgroundImage, within(sx), within(sy));
 }
 
 void composeSprite(int n, const DirtyRect& clip) {
@@ -62,12 +63,13 @@ void drawGauges(const DirtyRect& r) {
   Engine& e = *theEngine;
   for (const GaugeEntry& g : e.gauges) {
     if (g.x == -1 || g.maximum == 0) continue;
-    if (r.left > g.x + g.width || r.top > g.y + g.height || r.right < g.x || r.bottom < g.y) continue;
+    if (r.left > (int64_t)g.x + g.width || r.top > (int64_t)g.y + g.height || r.right < g.x || r.bottom < g.y) continue;
     int64_t length = (int64_t)g.value * g.width / g.maximum;
     if (length <= 0) continue;
     int64_t right = std::min<int64_t>((int64_t)g.x + length, 0x7FFFFFFF);
+    int64_t bottom = std::clamp<int64_t>((int64_t)g.y + g.height, -0x7FFFFFFF, 0x7FFFFFFF);
     uint32_t rgb = (uint32_t)g.color & 0xFFFFFF;
-    fillSlot(e.composeImage, g.x, g.y, (int32_t)right, g.y + g.height, rgb);
+    fillSlot(e.composeImage, g.x, g.y, (int32_t)right, (int32_t)bottom, rgb);
   }
 }
 
@@ -78,7 +80,8 @@ void drawNumbers(const DirtyRect& r) {
   std::vector<uint8_t> coverage;
   for (const NumberDisplay& d : e.numberDisplays) {
     if (d.x == -1 || d.width <= 0 || d.height <= 0) continue;
-    if (r.left > d.x + 4 * d.width || r.top > d.y + d.height || r.right < d.x || r.bottom < d.y) continue;
+    if (r.left > d.x + 4 * (int64_t)d.width || r.top > (int64_t)d.y + d.height || r.right < d.x || r.bottom < d.y)
+      continue;
     int font = platformOpenFont(e.fontFace, d.height, d.width, false);
     if (font < 0) continue;
     char text[16];
@@ -106,9 +109,12 @@ void drawNumbers(const DirtyRect& r) {
 
 }  // namespace
 
-void addDirtyRect(int32_t left, int32_t top, int32_t right, int32_t bottom) {
+void addDirtyRect(int64_t left64, int64_t top64, int64_t right64, int64_t bottom64) {
   Engine& e = *theEngine;
   DirtyRect& d = e.dirtyRect;
+  auto onScreenScale = [](int64_t v) { return (int32_t)std::clamp<int64_t>(v, -0x40000000, 0x40000000); };
+  int32_t left = onScreenScale(left64), top = onScreenScale(top64);
+  int32_t right = onScreenScale(right64), bottom = onScreenScale(bottom64);
   if (d.left == 0 && d.top == 0 && d.right == 0 && d.bottom == 0) {
     d = DirtyRect{left, top, right, bottom};
   } else {

@@ -34,7 +34,8 @@ bool writeBmpFile(const DibImage& image, const char* name);
 void loadImage(ImageSlot& slot, const char* tag);
 
 // Composition
-void addDirtyRect(int32_t left, int32_t top, int32_t right, int32_t bottom);
+// Coordinates may lie anywhere: the rectangle is kept on the screen.
+void addDirtyRect(int64_t left, int64_t top, int64_t right, int64_t bottom);
 void composeScreen(const DirtyRect* rect);
 void drawImage(ImageSlot& slot, ImageSlot& target, const DirtyRect* clip, int32_t x, int32_t y);
 

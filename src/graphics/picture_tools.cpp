@@ -43,9 +43,9 @@ int32_t readNumberDisplayId() {
   return id;
 }
 
-void markGauge(const GaugeEntry& g) { addDirtyRect(g.x, g.y, g.x + g.width, g.y + g.height); }
+void markGauge(const GaugeEntry& g) { addDirtyRect(g.x, g.y, (int64_t)g.x + g.width, (int64_t)g.y + g.height); }
 
-void markNumber(const NumberDisplay& d) { addDirtyRect(d.x, d.y, d.x + 3 * d.width, d.y + d.height); }
+void markNumber(const NumberDisplay& d) { addDirtyRect(d.x, d.y, d.x + 3 * (int64_t)d.width, (int64_t)d.y + d.height); }
 
 // The window shows screenImage moved by (dx, dy), the uncovered strip black.
 void showShifted(int32_t dx, int32_t dy) {
@@ -68,11 +68,14 @@ void quake(bool horizontal) {
   int32_t time = readNumber();
   if (count <= 0) return;
   int64_t stepTime = time / (16 * (int64_t)count);
-  for (int32_t k = count; k >= 1; k--) {
-    int32_t amplitude = (horizontal ? 16 : 12) * k, s = (horizontal ? 4 : 3) * k;
-    const int32_t offsets[16] = {0, s, 2 * s, 3 * s, amplitude, 3 * s, 2 * s, s,
+  Engine& e = *theEngine;
+  int64_t widest = (int64_t)e.screenWidth + e.screenHeight;  // any larger shift shows only black
+  for (int64_t k = count; k >= 1; k--) {
+    int64_t amplitude = (horizontal ? 16 : 12) * k, s = (horizontal ? 4 : 3) * k;
+    const int64_t offsets[16] = {0, s, 2 * s, 3 * s, amplitude, 3 * s, 2 * s, s,
                                  0, -s, -2 * s, -3 * s, -amplitude, -3 * s, -2 * s, -s};
-    for (int32_t o : offsets) {
+    for (int64_t offset : offsets) {
+      int32_t o = (int32_t)std::clamp<int64_t>(offset, -widest, widest);
       uint32_t start = platformTicks();
       horizontal ? showShifted(o, 0) : showShifted(0, o);
       uint32_t elapsed = platformTicks() - start;
@@ -147,8 +150,8 @@ void talCommand(int) {
   }
   expectComma();
   e.standImage[i].alpha = std::clamp(readNumber(), 0, 255);
-  addDirtyRect(e.standX[i], e.standY[i], e.standX[i] + cellWidth(e.standImage[i]) + 1,
-               e.standY[i] + slotHeight(e.standImage[i]) + 1);
+  addDirtyRect(e.standX[i], e.standY[i], (int64_t)e.standX[i] + cellWidth(e.standImage[i]) + 1,
+               (int64_t)e.standY[i] + slotHeight(e.standImage[i]) + 1);
   expectComma();
   applyPendingEffect();
 }

@@ -14,7 +14,7 @@ namespace {
 void copyTag(char* to, const std::string& tag) { snprintf(to, kTagSize, "%s", tag.c_str()); }
 
 void addSlotArea(const ImageSlot& slot, int32_t x, int32_t y) {
-  addDirtyRect(x, y, x + cellWidth(slot) + 1, y + slotHeight(slot) + 1);
+  addDirtyRect(x, y, (int64_t)x + cellWidth(slot) + 1, (int64_t)y + slotHeight(slot) + 1);
 }
 
 void addSpriteArea(int n) {
@@ -112,8 +112,9 @@ void moveSprite(bool relative) {
   expectComma();
   int32_t y = readNumber();
   if (e.spriteVisible[n]) addSpriteArea(n);
-  e.spriteX[n] = relative ? e.spriteX[n] + x : x;
-  e.spriteY[n] = relative ? e.spriteY[n] + y : y;
+  // Positions wrap around like the engine's other arithmetic.
+  e.spriteX[n] = relative ? (int32_t)((uint32_t)e.spriteX[n] + (uint32_t)x) : x;
+  e.spriteY[n] = relative ? (int32_t)((uint32_t)e.spriteY[n] + (uint32_t)y) : y;
   if (e.spriteVisible[n]) addSpriteArea(n);
   if (!nextIsComma()) return;
   expectComma();

@@ -87,18 +87,19 @@ void fillSlot(ImageSlot& slot, int32_t left, int32_t top, int32_t right, int32_t
   }
 }
 
-void blitSlot(ImageSlot& target, int32_t dx, int32_t dy, int32_t w, int32_t h, const ImageSlot& source,
-              int32_t sx, int32_t sy) {
+void blitSlot(ImageSlot& target, int32_t dx32, int32_t dy32, int32_t w32, int32_t h32, const ImageSlot& source,
+              int32_t sx32, int32_t sy32) {
   const DibImage& s = source.image;
   DibImage& t = target.image;
   if (!source.present || !target.present || t.bitCount != 24) return;
   if (s.bitCount != 24 && s.bitCount != 8) return;
+  int64_t dx = dx32, dy = dy32, w = w32, h = h32, sx = sx32, sy = sy32;
   if (sx < 0) dx -= sx, w += sx, sx = 0;
   if (sy < 0) dy -= sy, h += sy, sy = 0;
   if (dx < 0) sx -= dx, w += dx, dx = 0;
   if (dy < 0) sy -= dy, h += dy, dy = 0;
-  w = std::min({w, s.width - sx, t.width - dx});
-  h = std::min({h, s.height - sy, t.height - dy});
+  w = std::min({w, (int64_t)s.width - sx, (int64_t)t.width - dx});
+  h = std::min({h, (int64_t)s.height - sy, (int64_t)t.height - dy});
   if (w <= 0 || h <= 0) return;
   int32_t sStride = dibStride(s.width, s.bitCount), tStride = dibStride(t.width, 24);
   for (int32_t j = 0; j < h; j++) {

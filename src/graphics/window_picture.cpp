@@ -20,9 +20,10 @@ bool isScreenSize(const ImageSlot& slot) {
 
 }  // namespace
 
-void copyToWindowAt(ImageSlot& from, int32_t sx, int32_t sy, int32_t w, int32_t h, int32_t dx, int32_t dy) {
+void copyToWindowAt(ImageSlot& from, int32_t sx32, int32_t sy32, int32_t w32, int32_t h32, int32_t dx32, int32_t dy32) {
   Engine& e = *theEngine;
-  int32_t W = e.screenWidth, H = e.screenHeight;
+  int64_t W = e.screenWidth, H = e.screenHeight;
+  int64_t sx = sx32, sy = sy32, w = w32, h = h32, dx = dx32, dy = dy32;
   if (!platformWindowPicture() || !isScreenSize(from)) return;
   if (sx < 0) dx -= sx, w += sx, sx = 0;
   if (sy < 0) dy -= sy, h += sy, sy = 0;
@@ -31,8 +32,9 @@ void copyToWindowAt(ImageSlot& from, int32_t sx, int32_t sy, int32_t w, int32_t 
   w = std::min({w, W - sx, W - dx});
   h = std::min({h, H - sy, H - dy});
   if (w <= 0 || h <= 0) return;
-  for (int32_t j = 0; j < h; j++) memcpy(windowRow(dy + j) + 3 * (size_t)dx, slotRow(from, sy + j) + 3 * (size_t)sx, (size_t)3 * w);
-  platformWindowPictureChanged(dy, dy + h - 1);
+  for (int64_t j = 0; j < h; j++)
+    memcpy(windowRow((int32_t)(dy + j)) + 3 * (size_t)dx, slotRow(from, (int32_t)(sy + j)) + 3 * (size_t)sx, (size_t)(3 * w));
+  platformWindowPictureChanged((int32_t)dy, (int32_t)(dy + h - 1));
 }
 
 void copyToWindow(ImageSlot& from, int32_t left, int32_t top, int32_t width, int32_t height) {
