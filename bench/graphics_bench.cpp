@@ -148,12 +148,14 @@ void BM_ComposeScene(benchmark::State& state) {
 }
 
 // Full-screen picture onto the composition target in one mode.
-void drawFullScreen(benchmark::State& state, int32_t mode, int32_t alpha) {
+void drawFullScreen(benchmark::State& state, int32_t mode, int32_t alpha, bool figure = false) {
   int W = (int)state.range(0), H = (int)state.range(1);
   setUpScreen(W, H);
   Engine& e = *theEngine;
   ImageSlot picture;
-  if (mode == TRANS_ALPHA) {
+  if (mode == TRANS_ALPHA && figure) {
+    makeStandingPicture(picture, W, H, 7);
+  } else if (mode == TRANS_ALPHA) {
     makeAlphaPicture(picture, W, H, 7);
   } else if (mode == TRANS_LEFTUP) {
     // A third of each row is the key colour (the top-left pixel's).
@@ -177,6 +179,9 @@ void BM_DrawColourKey(benchmark::State& state) { drawFullScreen(state, TRANS_LEF
 void BM_DrawColourKeyLevel(benchmark::State& state) { drawFullScreen(state, TRANS_LEFTUP, 128); }
 void BM_DrawAlphaMask(benchmark::State& state) { drawFullScreen(state, TRANS_ALPHA, -1); }
 void BM_DrawAlphaMaskLevel(benchmark::State& state) { drawFullScreen(state, TRANS_ALPHA, 128); }
+// The mask cases above use every mask level everywhere (the worst case); a
+// figure on a clear ground, as standing pictures are drawn, for comparison.
+void BM_DrawAlphaMaskFigure(benchmark::State& state) { drawFullScreen(state, TRANS_ALPHA, -1, true); }
 
 void BM_CrossFadeStep(benchmark::State& state) {
   int W = (int)state.range(0), H = (int)state.range(1);
@@ -218,6 +223,7 @@ BENCHMARK(BM_DrawColourKey)->SCREEN_SIZES;
 BENCHMARK(BM_DrawColourKeyLevel)->SCREEN_SIZES;
 BENCHMARK(BM_DrawAlphaMask)->SCREEN_SIZES;
 BENCHMARK(BM_DrawAlphaMaskLevel)->SCREEN_SIZES;
+BENCHMARK(BM_DrawAlphaMaskFigure)->SCREEN_SIZES;
 BENCHMARK(BM_CrossFadeStep)->SCREEN_SIZES;
 BENCHMARK(BM_SoftMaskWipeStep)->SCREEN_SIZES;
 

@@ -248,6 +248,23 @@ TEST_F(InGameFolder, DrawingIsClippedAtEveryEdgeAndToTheClipRectangle) {
     }
 }
 
+TEST_F(InGameFolder, ScreenWidePicturesAreClippedAtTheTopAndBottom) {
+  Engine& e = *theEngine;
+  folder_.write("wide.bmp", bmp24(640, 40, [](int x, int y) { return Rgb{(uint8_t)x, (uint8_t)y, 5}; }));
+  ImageSlot slot;
+  loadImage(slot, ":c;wide.bmp");
+  for (int top : {-7, 0, 200, 460}) {
+    fillSlot(e.composeImage, 0, 0, 640, 480, 0);
+    drawImage(slot, e.composeImage, nullptr, 0, top);
+    for (int y = 0; y < 480; y++)
+      for (int x = 0; x < 640; x += 13) {
+        int sy = y - top;
+        Rgb want = (sy >= 0 && sy < 40) ? Rgb{(uint8_t)x, (uint8_t)sy, 5} : Rgb{0, 0, 0};
+        ASSERT_EQ(slotPixel(e.composeImage, x, y), want) << top << " at " << x << "," << y;
+      }
+  }
+}
+
 TEST_F(InGameFolder, OnlyTheCurrentCellIsDrawn) {
   Engine& e = *theEngine;
   folder_.write("cells.bmp", bmp24(6, 1, [](int x, int) { return Rgb{(uint8_t)(10 * x), 0, 0}; }));

@@ -30,6 +30,14 @@ void drawRows24(ImageSlot& slot, ImageSlot& target, const DrawSpan& span, int32_
   } else if (slot.transMode == TRANS_KEY) {
     key = (uint32_t)(slot.keyBlue & 255) | (uint32_t)(slot.keyGreen & 255) << 8 | (uint32_t)(slot.keyRed & 255) << 16;
   }
+  if (slot.transMode == TRANS_COPY && level < 0 && span.x == 0 && span.sourceX == 0 && span.width == im.width &&
+      span.width == t.width) {
+    // Whole rows of the same length: one copy of the block.
+    const uint8_t* src = im.bits.data() + (size_t)(im.height - span.sourceTop - span.height) * sStride;
+    uint8_t* dst = t.bits.data() + (size_t)(t.height - span.y - span.height) * tStride;
+    memcpy(dst, src, (size_t)tStride * span.height);
+    return;
+  }
   for (int32_t j = 0; j < span.height; j++) {
     const uint8_t* src = im.bits.data() + (size_t)(im.height - span.sourceTop - j - 1) * sStride + 3 * (size_t)span.sourceX;
     uint8_t* dst = t.bits.data() + (size_t)(t.height - (span.y + j) - 1) * tStride + 3 * (size_t)span.x;
