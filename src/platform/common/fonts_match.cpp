@@ -61,7 +61,9 @@ FcPattern* japanesePattern() {
 
 // fontconfig loses a few bytes while it parses its configuration files,
 // once per process; the leak checker of the sanitizer build is told so.
+// Quietly: the runner's standard error carries only the engine's messages.
 extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig.so\n"; }
+extern "C" const char* __lsan_default_options() { return "print_suppressions=0"; }
 
 int platformListFonts(std::string* sjisNames, int capacity) {
   FcPattern* pattern = japanesePattern();
