@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "graphics/graphics.h"
+#include "text/text_window.h"
 
 namespace {
 
@@ -151,4 +152,5 @@ void composeScreen(const DirtyRect* rect) {
   applyFilters(block);
   drawGauges(r);
   drawNumbers(r);
+  if (e.textWindowComposed) drawTextLayer(&r);
 }

@@ -10,6 +10,7 @@
 #include "shell/settings.h"
 #include "shell/shell.h"
 #include "text/text.h"
+#include "text/text_window.h"
 
 Engine* theEngine = nullptr;
 
@@ -31,6 +32,7 @@ void resetPassDefaults() {
   clearArchiveEntries();
   e.autoModeTime = 1000;
   clearVariableBounds();
+  startTextWindow();
   snprintf(e.defaultFontFace, sizeof e.defaultFontFace, "%s", engineText("ＭＳ ゴシック"));
   if (e.screenWidth != 640 || e.screenHeight != 480) {
     e.screenWidth = 640;
