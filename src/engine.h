@@ -34,6 +34,7 @@ struct Engine {
 #include "graphics/graphics_fields.inc"
 #include "text/text_fields.inc"
 #include "text/wait_fields.inc"
+#include "text/display_fields.inc"
 #include "shell/shell_fields.inc"
 #include "media/media_fields.inc"
 };

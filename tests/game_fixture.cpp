@@ -11,6 +11,7 @@
 
 #include "platform/headless/headless.h"
 #include "script/script.h"
+#include "shell/process_resources.h"
 #include "shell/shell.h"
 
 GameFile sjisFile(const std::string& name, const std::string& utf8) { return GameFile{name, utf8, false}; }
@@ -130,6 +131,12 @@ GameResult runGame(const std::vector<GameFile>& files, const GameOptions& option
       result.status = exit.status;
     }
   }
+  // A real process lets go of its instance lock when it ends; here the
+  // engine stays for inspection, so let go of the lock now.
+  if (theEngine && theEngine->instanceMutex >= 0) {
+    platformUnlockInstance(theEngine->instanceMutex);
+    theEngine->instanceMutex = -1;
+  }
   result.messages = headless.messageLog;
   result.transcript = headless.transcript;
   return result;
@@ -174,10 +181,9 @@ std::string errorBox(const std::string& title, const std::string& message, const
 }
 
 void prepareEngineText(const std::string& utf8Text) {
-  releaseEngineText();
   headlessReset();
   headless.echoMessages = false;
-  delete theEngine;
+  discardEngine();  // lets go of what the last run held (its lock, plug-ins)
   theEngine = new Engine();
   Engine& e = *theEngine;
   std::string sjis = toSjis(utf8Text);

@@ -135,13 +135,14 @@ class GameFolder {
 
   // Runs the game in this folder; gives the exit status. Events use the
   // runner's event syntax.
-  int run(const std::string& events = "", uint32_t limitMs = 600000) const {
+  int run(const std::string& events = "", uint32_t limitMs = 600000, bool autoClick = false) const {
     char* here = getcwd(nullptr, 0);
     int status = -1;
     if (chdir(path_.c_str()) == 0) {
       headlessReset();
       headless.echoMessages = false;
       headless.limitMs = limitMs;
+      headless.autoClick = autoClick;
       std::string error;
       if (!events.empty()) headlessParseEvents(events, error);
       try {

@@ -7,6 +7,8 @@
 namespace {
 
 const std::string P = kPrelude;
+// A text window of one-pixel-wide cells, so that very long lines fit a page.
+const std::string kWideWindow = "setwindow 0,0,620,50,1,8,0,0,0,0,0,#999999,0,0,639,479\n";
 std::string repeat(const std::string& s, int n) {
   std::string out;
   for (int i = 0; i < n; i++) out += s;
@@ -23,7 +25,8 @@ std::vector<RunCase> interpreterCases() {
       RunCase{"BlanksColonsAndEmptyLines", P + "\n  \t\n:: :\n\t mov %0,1 ::\n\nend\n", "%0=1\n"},
       RunCase{"CommentLines", P + "; mov %0,1\n;\nmov %1,1 ; mov %2,1\nmov %3,1;mov %4,1\nend\n", "%1=1\n%3=1\n"},
       RunCase{"ATextLineKeepsColonsAndCommands", P + "テキスト:end\nmov %0,1\nend\n", "%0=1\n", "テキスト:end\n"},
-      RunCase{"TextLinesStartWithAnyOtherByte", P + "123\n#1\n「かぎ」\n(x)\nend\n", "", "123\n#1\n「かぎ」\n(x)\n"},
+      RunCase{"TextLinesStartWithAnyOtherByte", P + "123\n#12345678\n「かぎ」\n(x)\nend\n", "",
+              "123\n#12345678\n「かぎ」\n(x)\n"},
       RunCase{"NumbersInFullWidthDigits",
               P + "mov %0,-25\n%0 点\nmov %0,0\n%0点\nmov %0,1200\n%0点\nmov %0,-2147483648\n%0\nmov %0,2147483647\n[%0]\n"
                   "mov %0,7\nend\n",
@@ -37,13 +40,13 @@ std::vector<RunCase> interpreterCases() {
               "%5=42\n%42=7\n$5=五\n$42=四二\n", "値は４２です\n７\n四二五\n"},
       RunCase{"ABlankBeforeAVariableStays", P + "mov %0,1\n値 %0 b\nend\n", "%0=1\n", "値 １b\n"},
       RunCase{"TextLineLongerThan528Bytes",
-              P + "mov $0,\"" + long300.substr(0, 200) + "\"\nadd $0,\"" + long300.substr(200) + "\"\nmov %0,-1234567890\n<$0|$0|%0>\nend\n",
+              P + kWideWindow + "mov $0,\"" + long300.substr(0, 200) + "\"\nadd $0,\"" + long300.substr(200) + "\"\nmov %0,-1234567890\n<$0|$0|%0>\nend\n",
               "%0=-1234567890\n$0=" + long300 + "\n",
               "<" + long300 + "|" + long300 + "|－１２３４５６７８９０>\n"},
       RunCase{"AStringVariableLongerThan256BytesInText",
-              P + "mov $0,\"" + std::string(250, 'y') + "\"\nadd $0,$0\nadd $0,$0\n[$0]\nend\n",
+              P + kWideWindow + "mov $0,\"" + std::string(250, 'y') + "\"\nadd $0,$0\nadd $0,$0\n[$0]\nend\n",
               "$0=" + std::string(1000, 'y') + "\n", "[" + std::string(1000, 'y') + "]\n"},
-      RunCase{"ALongLiteralTextLine", P + repeat("字", 1000) + "\nend\n", "", repeat("字", 1000) + "\n"},
+      RunCase{"ALongLiteralTextLine", P + kWideWindow + repeat("字", 1000) + "\nend\n", "", repeat("字", 1000) + "\n"},
       RunCase{"CommandWordsAnyCase", P + "MOV %0,1\nInc %0\nEND\n", "%0=2\n"},
       RunCase{"EndInTheDefineBlock", "*define\nmov %0,1\nend\ngame\n*start\nmov %0,2\nend\n", "%0=1\n"},
       RunCase{"GameEndsTheDefineRun", "*define\nmov %200,1\ngame\nzap\n*start\nmov %201,%200\nend\n", "%200=1\n%201=1\n"},

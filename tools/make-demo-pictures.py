@@ -7,6 +7,8 @@ demo_sky.bmp, demo_night.bmp  backgrounds, 640 x 480, 8-bit
 demo_girl.bmp                 standing picture with its mask in the right half (":a;")
 demo_star.bmp                 four animation cells keyed on the top-left colour
 demo_mask.bmp                 soft grey mask for the mask wipes
+cursor0.bmp, cursor1.bmp      the click-wait and page-wait cursors, three cells
+                              keyed on the top-left colour
 """
 import math
 import os
@@ -127,6 +129,30 @@ def soft_mask(size=64):
     return rows, palette
 
 
+def cursor_cells(page, size=16, cells=3):
+    """A down-pointing triangle (click wait) or a small page (page wait) whose
+    brightness pulses over the cells; magenta around it is transparent."""
+    key = (255, 0, 255)
+    rows = []
+    for y in range(size):
+        row = []
+        for c in range(cells):
+            level = (160, 210, 255)[c]
+            for x in range(size):
+                if page:
+                    inside = 3 <= x <= 12 and 2 <= y <= 13 and not (x >= 10 and y <= 4 and x - 10 > y - 2)
+                    edge = inside and (x in (3, 12) or y in (2, 13))
+                else:
+                    inside = 3 <= y <= 11 and abs(x - 7.5) <= (11 - y) * 0.6
+                    edge = False
+                if inside:
+                    row.append((level, level, 255) if not edge else (level // 2, level // 2, 160))
+                else:
+                    row.append(key)
+        rows.append(row)
+    return rows
+
+
 def main():
     folder = sys.argv[1] if len(sys.argv) > 1 else os.path.join(os.path.dirname(__file__), "..", "demo")
     rows, palette = sky()
@@ -137,6 +163,8 @@ def main():
     write_bmp(os.path.join(folder, "demo_star.bmp"), 128, 32, 24, star_cells())
     rows, palette = soft_mask()
     write_bmp(os.path.join(folder, "demo_mask.bmp"), 64, 64, 8, rows, palette)
+    write_bmp(os.path.join(folder, "cursor0.bmp"), 48, 16, 24, cursor_cells(False))
+    write_bmp(os.path.join(folder, "cursor1.bmp"), 48, 16, 24, cursor_cells(True))
 
 
 if __name__ == "__main__":

@@ -24,6 +24,8 @@ int32_t readNumber();
 std::string readString();
 std::string readLabel();
 uint32_t readColor(int32_t position);
+// The same for six characters of any text (the # colours of text lines).
+uint32_t parseColor(const char* digits);
 void expectComma();
 // True when the next byte (after blanks) is a comma, i.e. another argument follows.
 bool nextIsComma();
@@ -68,5 +70,6 @@ extern const CommandTable interpreterCommandTable;
 extern const CommandTable graphicsCommandTable;
 extern const CommandTable textCommandTable;
 extern const CommandTable waitCommandTable;
+extern const CommandTable textDisplayCommandTable;
 extern const CommandTable shellCommandTable;
 extern const CommandTable mediaCommandTable;

@@ -157,10 +157,10 @@ std::string readLabel() {
   scriptErrorf("構文エラー", "ラベル名が来るべきところにラベル名が来ませんでした。");
 }
 
-uint32_t readColor(int32_t position) {
+uint32_t parseColor(const char* digits) {
   char hex[9] = "0x000000";
   for (int i = 0; i < 6; i++) {
-    char c = lower(at(position + i));
+    char c = lower(digits[i]);
     bool digit = (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f');
     if (!digit)
       scriptErrorf("構文エラー", "カラー指定が間違っています。HTMLと同じ形式（例：#75fe1b）で指定してください。");
@@ -168,6 +168,8 @@ uint32_t readColor(int32_t position) {
   }
   return (uint32_t)strtoul(hex, nullptr, 16);
 }
+
+uint32_t readColor(int32_t position) { return parseColor(theEngine->scriptText + position); }
 
 void expectComma() {
   Engine& e = *theEngine;

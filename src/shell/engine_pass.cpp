@@ -31,6 +31,7 @@ void resetPassDefaults() {
   e.modeExt = 0;
   clearArchiveEntries();
   e.autoModeTime = 1000;
+  resetTextDisplayForPass();
   clearVariableBounds();
   startTextWindow();
   snprintf(e.defaultFontFace, sizeof e.defaultFontFace, "%s", engineText("ＭＳ ゴシック"));

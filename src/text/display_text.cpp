@@ -1,20 +1,14 @@
-// The text display. For now a text line is only recorded: the lines reach
-// the runner's transcript, and the pen stays at the top of the page.
+// The text area's game reset and its command table.
 #include "script/script.h"
 #include "text/text.h"
 #include "text/text_window.h"
 
-void displayText(const char* text) { platformNoteTextLine(text); }
-
 void resetTextForGame() {
   Engine& e = *theEngine;
   resetTextWindow();
+  resetTextDisplayForGame();
   e.penColumn = 0;
   e.penRow = 0;
-  e.skipMode = 0;
-  e.autoMode = 0;
-  e.autoClick = 0;
-  e.abortText = 0;
 }
 
 static const CommandEntry textCommands[] = {

@@ -12,3 +12,14 @@ void resetTextForGame();
 void hideTextWindow();
 // The right-click system menu; `mode` -1 is the call from a click wait.
 void openRightClickMenu(int mode);
+// Moves the pen to the start of the next line, recording the break.
+void newLine();
+// Text display values: start-up ones at each engine pass, game-start ones.
+void resetTextDisplayForPass();
+void resetTextDisplayForGame();
+
+// The text history.
+void clearHistory();
+void appendHistoryCell(const char* cell);
+void appendHistoryLineBreak();
+void appendHistoryPageMark();

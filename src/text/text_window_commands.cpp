@@ -31,6 +31,7 @@ void cmdSetwindow(int) {
   Engine& e = *theEngine;
   forceHideTextWindow();
   clearTextPage();
+  clearHistory();
   int32_t left = readNumber();
   int32_t top = readNextNumber();
   int32_t chars = readNextNumber();
@@ -94,7 +95,10 @@ void cmdTextoff(int) { forceHideTextWindow(); }
 
 void cmdTexton(int) { displayText(""); }
 
-void cmdTextclear(int) { clearTextPage(); }
+void cmdTextclear(int) {
+  appendHistoryPageMark();
+  clearTextPage();
+}
 
 void cmdTextmode(int) {
   Engine& e = *theEngine;
