@@ -19,6 +19,14 @@ TEST(BlendTable, IsTheFlooredProductAndMatchesTheIntegerForm) {
   EXPECT_EQ(blendTable[254][254], 253);
 }
 
+// Every kernel form: table only, 16-byte and 32-byte vectors (where the
+// processor has them).
+class BlendKernels : public ::testing::TestWithParam<int> {
+ protected:
+  void SetUp() override { limitVectorKernels(GetParam()); }
+  void TearDown() override { limitVectorKernels(2); }
+};
+
 std::vector<uint8_t> randomBytes(size_t n, uint32_t seed) {
   std::mt19937 random(seed);
   std::vector<uint8_t> v(n);
@@ -26,7 +34,7 @@ std::vector<uint8_t> randomBytes(size_t n, uint32_t seed) {
   return v;
 }
 
-TEST(BlendKernels, UniformBlendGivesTheTableBytesAtEveryLevelAndParity) {
+TEST_P(BlendKernels, UniformBlendGivesTheTableBytesAtEveryLevelAndParity) {
   for (size_t n : {1u, 15u, 16u, 17u, 100u, 1923u}) {
     auto under = randomBytes(n, 1), over = randomBytes(n, 2), start = randomBytes(n, 3);
     for (uint32_t level = 0; level < 256; level++)
@@ -39,7 +47,7 @@ TEST(BlendKernels, UniformBlendGivesTheTableBytesAtEveryLevelAndParity) {
   }
 }
 
-TEST(BlendKernels, MaskedBlendOfOpaqueAndClearRunsMatchesTheTable) {
+TEST_P(BlendKernels, MaskedBlendOfOpaqueAndClearRunsMatchesTheTable) {
   const size_t pixels = 333;
   auto src = randomBytes(3 * pixels, 11), start = randomBytes(3 * pixels, 12);
   for (int pattern = 0; pattern < 4; pattern++) {
@@ -57,7 +65,7 @@ TEST(BlendKernels, MaskedBlendOfOpaqueAndClearRunsMatchesTheTable) {
   }
 }
 
-TEST(BlendKernels, WipeBlendGivesTheTableBytesAtEveryLevel) {
+TEST_P(BlendKernels, WipeBlendGivesTheTableBytesAtEveryLevel) {
   for (size_t pixels : {1u, 10u, 11u, 257u}) {
     auto under = randomBytes(3 * pixels, 13), over = randomBytes(3 * pixels, 14), mask = randomBytes(3 * pixels, 15);
     for (int32_t level = 0; level < 512; level++) {
@@ -69,7 +77,7 @@ TEST(BlendKernels, WipeBlendGivesTheTableBytesAtEveryLevel) {
   }
 }
 
-TEST(BlendKernels, UniformBlendIsExactForEveryPairOfBytes) {
+TEST_P(BlendKernels, UniformBlendIsExactForEveryPairOfBytes) {
   std::vector<uint8_t> under(65536), over(65536);
   for (size_t i = 0; i < 65536; i++) over[i] = (uint8_t)i, under[i] = (uint8_t)(i >> 8);
   for (uint32_t level = 0; level < 256; level++) {
@@ -80,7 +88,7 @@ TEST(BlendKernels, UniformBlendIsExactForEveryPairOfBytes) {
   }
 }
 
-TEST(BlendKernels, KeyedPixelsLeaveExactlyTheKeyColour) {
+TEST_P(BlendKernels, KeyedPixelsLeaveExactlyTheKeyColour) {
   // Colours from a small set, so that keys, near keys and runs all occur.
   const uint8_t colours[4][3] = {{56, 34, 12}, {57, 34, 12}, {56, 35, 12}, {1, 2, 3}};
   std::mt19937 random(9);
@@ -97,7 +105,7 @@ TEST(BlendKernels, KeyedPixelsLeaveExactlyTheKeyColour) {
   }
 }
 
-TEST(BlendKernels, InPlaceUniformBlendMatchesTheTable) {
+TEST_P(BlendKernels, InPlaceUniformBlendMatchesTheTable) {
   auto dst = randomBytes(999, 4), src = randomBytes(999, 5);
   auto reference = dst;
   blendBytes(dst.data(), dst.data(), src.data(), dst.size(), 77);
@@ -105,7 +113,7 @@ TEST(BlendKernels, InPlaceUniformBlendMatchesTheTable) {
   EXPECT_EQ(dst, reference);
 }
 
-TEST(BlendKernels, MaskedBlendGivesTheTableBytesForEveryMaskAndLevel) {
+TEST_P(BlendKernels, MaskedBlendGivesTheTableBytesForEveryMaskAndLevel) {
   for (size_t pixels : {1u, 5u, 6u, 7u, 10u, 11u, 20u, 256u, 641u}) {
     auto src = randomBytes(3 * pixels, 6), start = randomBytes(3 * pixels, 7);
     auto mask = randomBytes(3 * pixels, 8);
@@ -119,6 +127,8 @@ TEST(BlendKernels, MaskedBlendGivesTheTableBytesForEveryMaskAndLevel) {
     }
   }
 }
+
+INSTANTIATE_TEST_SUITE_P(Widths, BlendKernels, ::testing::Values(0, 1, 2));
 
 class BmpFiles : public ::testing::Test {
  protected:

@@ -272,14 +272,16 @@ __attribute__((target("ssse3"))) void blendMaskedPixelsShuffled(uint8_t* dst, co
   blendMaskedPixelsByTable(dst + 3 * i, src + 3 * i, mask + 3 * i, pixels - i, level);
 }
 
+int widestKernels = 2;  // lowered by the tests to reach every form
+
 bool hasShuffle() {
   static const bool has = __builtin_cpu_supports("ssse3");
-  return has;
+  return has && widestKernels >= 1;
 }
 
 bool hasWideVectors() {
   static const bool has = __builtin_cpu_supports("avx2");
-  return has;
+  return has && widestKernels >= 2;
 }
 
 }  // namespace
@@ -287,6 +289,10 @@ bool hasWideVectors() {
 void blendBytes(uint8_t* out, const uint8_t* under, const uint8_t* over, size_t n, uint32_t level, int parity) {
   if (hasWideVectors()) {
     blendBytesWide(out, under, over, n, level, parity);
+    return;
+  }
+  if (widestKernels < 1) {
+    blendBytesByTable(out, under, over, n, level, parity);
     return;
   }
   const __m128i w = _mm_set1_epi16((short)level);
@@ -316,6 +322,8 @@ void blendMaskedPixels(uint8_t* dst, const uint8_t* src, const uint8_t* mask, si
     blendMaskedPixelsByTable(dst, src, mask, pixels, level);
 }
 
+void limitVectorKernels(int widest) { widestKernels = widest; }
+
 void blendWipePixels(uint8_t* out, const uint8_t* under, const uint8_t* over, const uint8_t* mask, size_t pixels,
                      int32_t level) {
   if (hasWideVectors())
@@ -343,6 +351,8 @@ void blendMaskedPixels(uint8_t* dst, const uint8_t* src, const uint8_t* mask, si
 void keyedPixels(uint8_t* dst, const uint8_t* src, size_t pixels, uint32_t keyRgb, int32_t level) {
   keyedPixelsByTable(dst, src, pixels, keyRgb, level);
 }
+
+void limitVectorKernels(int) {}
 
 void blendWipePixels(uint8_t* out, const uint8_t* under, const uint8_t* over, const uint8_t* mask, size_t pixels,
                      int32_t level) {

@@ -23,6 +23,10 @@ void keyedPixels(uint8_t* dst, const uint8_t* src, size_t pixels, uint32_t keyRg
 void blendWipePixels(uint8_t* out, const uint8_t* under, const uint8_t* over, const uint8_t* mask, size_t pixels,
                      int32_t level);
 
+// Uses no vector forms wider than: 0 none, 1 16-byte, 2 32-byte (the
+// default: the widest the processor has). For the tests.
+void limitVectorKernels(int widest);
+
 // Reference forms, straight from the table; used by the tests.
 void blendBytesByTable(uint8_t* out, const uint8_t* under, const uint8_t* over, size_t n, uint32_t level,
                        int parity = -1);
