@@ -44,6 +44,18 @@ TEST_F(SceneScript, HumanzSplitsSpritesAroundTheStandingPictures) {
   EXPECT_EQ(windowPixel(220, 79), kBackground);
 }
 
+TEST_F(SceneScript, StandingPicturesStandOnTheBaseLine) {
+  run("ld c,\":c;stand.bmp\",1\n", "underline 400\n");
+  EXPECT_EQ(windowPixel(220, 0), kBlue);
+  EXPECT_EQ(windowPixel(419, 399), kBlue);
+  EXPECT_EQ(windowPixel(220, 400), kBackground);
+  run("ld l,\":c;red.bmp\",1\nld r,\":c;green.bmp\",1\n");
+  EXPECT_EQ(windowPixel(150, 460), kRed);    // centred on 160, bottom on 480
+  EXPECT_EQ(windowPixel(149, 460), kBackground);
+  EXPECT_EQ(windowPixel(470, 479), kGreen);  // centred on 480
+  EXPECT_EQ(windowPixel(490, 459), kBackground);
+}
+
 TEST_F(SceneScript, SpriteChangesWaitForPrint) {
   run("lsp 0,\":c;red.bmp\",0,0\nprint 0\n");
   EXPECT_EQ(windowPixel(5, 5), kBackground);
