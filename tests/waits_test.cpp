@@ -111,3 +111,32 @@ TEST(Waits, Errors) {
 }
 
 }  // namespace
+
+#include "graphics_fixture.h"
+
+namespace {
+
+using namespace graphics_test;
+
+TEST(ClickCursor, ShownAtThePenDuringTheWaitAndTakenAwayAfter) {
+  GameFolder folder;
+  folder.write("mark.bmp", solidBmp(4, 4, Rgb{255, 0, 0}));
+  folder.script("*define\ngame\n*start\ntextspeed 0\nsetcursor 0,\":c;mark.bmp\",2,3\nあ@\nend\n");
+  // The pen stands after あ: x = 8 + 26, y = 16; the cursor is 2, 3 from there.
+  std::string during = folder.path() + "/during.bmp";
+  ASSERT_EQ(folder.run("wait\nshot " + during + "\nclick 1 1\n"), 0);
+  ASSERT_EQ(headless.messageLog, "");
+  std::string shot = folder.read("during.bmp");
+  ASSERT_GT(shot.size(), 54u);
+  auto pixelAt = [&](int x, int y) {
+    size_t offset = 54 + (size_t)(479 - y) * 640 * 3 + (size_t)x * 3;
+    return Rgb{(uint8_t)shot[offset + 2], (uint8_t)shot[offset + 1], (uint8_t)shot[offset]};
+  };
+  EXPECT_EQ(pixelAt(36, 19), (Rgb{255, 0, 0}));
+  EXPECT_EQ(pixelAt(39, 22), (Rgb{255, 0, 0}));
+  EXPECT_NE(pixelAt(40, 23), (Rgb{255, 0, 0}));
+  // After the click the screen under the cursor is back.
+  EXPECT_NE(windowPixel(36, 19), (Rgb{255, 0, 0}));
+}
+
+}  // namespace
