@@ -1,6 +1,7 @@
 // Script errors: the message, the file and line that hold scriptPos, and the
 // lines before the error point, shown in a message box; then the engine
 // shuts down.
+#include "shift_jis.h"
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
@@ -20,7 +21,7 @@ const char* singleFileName() {
 
 // Length of the Shift_JIS character that starts with this byte.
 int characterLength(unsigned char lead) {
-  return ((lead >= 0x81 && lead <= 0x9F) || (lead >= 0xE0 && lead <= 0xFC)) ? 2 : 1;
+  return isSjisLeadByte(lead) ? 2 : 1;
 }
 
 // Cuts the context to the limit, dropping whole lines from the front and,

@@ -2,6 +2,7 @@
 // extractFromArchive asks the registered plug-ins, in order, for a file that
 // is not in the game folder. The plug-in writes its copy into the temporary
 // folder.
+#include "shift_jis.h"
 #include <cstdio>
 #include <cstring>
 
@@ -11,7 +12,6 @@
 
 namespace {
 
-bool isLeadByte(unsigned char c) { return (c >= 0x81 && c <= 0x9F) || (c >= 0xE0 && c <= 0xFC); }
 
 // Lower-cases ASCII letters only: the second byte of a Japanese character
 // may look like a letter and must keep its value.
@@ -19,7 +19,7 @@ std::string lowerAscii(const std::string& text) {
   std::string out = text;
   for (size_t i = 0; i < out.size(); i++) {
     unsigned char c = (unsigned char)out[i];
-    if (isLeadByte(c) && i + 1 < out.size()) {
+    if (isSjisLeadByte(c) && i + 1 < out.size()) {
       i++;
     } else if (c >= 'A' && c <= 'Z') {
       out[i] = (char)(c + 32);
@@ -34,7 +34,7 @@ std::string baseName(const char* name) {
   size_t start = 0, n = strlen(name);
   for (size_t i = 0; i < n; i++) {
     unsigned char c = (unsigned char)name[i];
-    if (isLeadByte(c) && i + 1 < n)
+    if (isSjisLeadByte(c) && i + 1 < n)
       i++;
     else if (c == '/' || c == '\\')
       start = i + 1;

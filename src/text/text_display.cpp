@@ -1,6 +1,7 @@
 // The text display: types a text line into the text window cell by cell,
 // with its delays, control characters, line breaking, automatic click
 // waits, links and the text history.
+#include "shift_jis.h"
 #include <cstring>
 
 #include "graphics/graphics.h"
@@ -15,7 +16,6 @@ namespace {
 
 constexpr int kLookAhead = 128;
 
-inline bool isLeadByte(unsigned char b) { return (b >= 0x81 && b <= 0x9F) || (b >= 0xE0 && b <= 0xFC); }
 
 // Two-byte characters that must not end a line / begin one.
 const char* openers() { return engineText("（［｛「『"); }
@@ -118,7 +118,7 @@ bool drawCell(TextState& s) {
   bool waitFollows = false;
   for (int32_t j = s.i + 2, visited = 0; s.text[j] && visited < kLookAhead; visited++) {
     unsigned char b = (unsigned char)s.text[j];
-    if (isLeadByte(b) && s.text[j + 1]) {
+    if (isSjisLeadByte(b) && s.text[j + 1]) {
       next[nextCount++] = s.text + j;
       j += 2;
     } else {

@@ -1,12 +1,12 @@
 // The text history: every cell typed, line breaks and page marks, trimmed
 // to the last ten pages and emptied when it fills.
+#include "shift_jis.h"
 #include <cstring>
 
 #include "text/text.h"
 
 namespace {
 
-inline bool isLeadByte(unsigned char b) { return (b >= 0x81 && b <= 0x9F) || (b >= 0xE0 && b <= 0xFC); }
 
 // Makes room for n more bytes; a full history starts again from empty.
 void reserve(int32_t n) {
@@ -46,7 +46,7 @@ void appendHistoryPageMark() {
   // Keep the last ten pages: drop everything up to the first page mark.
   int32_t j = 0;
   while (j < e.historyLength && e.historyText[j] != 0x5C)
-    j += isLeadByte((unsigned char)e.historyText[j]) ? 2 : 1;
+    j += isSjisLeadByte((unsigned char)e.historyText[j]) ? 2 : 1;
   if (j >= e.historyLength) j = e.historyLength - 1;
   int32_t removed = j + 1;
   memmove(e.historyText, e.historyText + removed, (size_t)(e.historyLength - removed));

@@ -1,6 +1,7 @@
 // File names as scripts, saves and settings spell them: looked up exactly,
 // then without regard to ASCII case, with '\' read as '/', and as Shift_JIS
 // converted to UTF-8, one path component at a time.
+#include "shift_jis.h"
 #include <dirent.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -34,7 +35,6 @@ bool hasHighBytes(const std::string& s) {
   return false;
 }
 
-bool isLeadByte(unsigned char c) { return (c >= 0x81 && c <= 0x9F) || (c >= 0xE0 && c <= 0xFC); }
 
 // Backslashes read as '/'. In a Shift_JIS name the second byte of a character may
 // be 0x5C (ソ, 表, ...) and stays; a name that is valid UTF-8 has none.
@@ -53,7 +53,7 @@ std::string withForwardSlashes(const char* name) {
     i += more;
   }
   for (size_t i = 0; i < out.size(); i++) {
-    if (shiftJis && isLeadByte((unsigned char)out[i]) && i + 1 < out.size())
+    if (shiftJis && isSjisLeadByte((unsigned char)out[i]) && i + 1 < out.size())
       i++;
     else if (out[i] == '\\')
       out[i] = '/';

@@ -2,6 +2,7 @@
 // from a cell height and a half-width character width: the face's Windows
 // ascent plus descent fill the cell, and a half-width character is exactly
 // the width asked for. Text is drawn with the cell's top at the ascent line.
+#include "shift_jis.h"
 #include <ft2build.h>
 #include FT_FREETYPE_H
 #include FT_OUTLINE_H
@@ -64,7 +65,6 @@ int32_t sjisToCodepoint(unsigned code) {
   return known;
 }
 
-bool isLeadByte(unsigned char b) { return (b >= 0x81 && b <= 0x9F) || (b >= 0xE0 && b <= 0xFC); }
 
 void sizeFont(OpenFont& font) {
   FT_Face face = font.face;
@@ -159,7 +159,7 @@ int platformDrawSjisText(int font, const char* sjis, int length, uint8_t* covera
     unsigned char lead = (unsigned char)sjis[i];
     unsigned code = lead;
     int size = 1;
-    if (isLeadByte(lead)) {
+    if (isSjisLeadByte(lead)) {
       if (i + 1 >= length || !sjis[i + 1]) break;  // a lead byte without its trail byte
       code = lead << 8 | (unsigned char)sjis[i + 1];
       size = 2;

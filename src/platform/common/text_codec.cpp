@@ -1,5 +1,6 @@
 // Shift_JIS (code page 932) <-> UTF-8 with iconv. Bytes that do not convert
 // become '?', so a damaged name or text never stops the engine.
+#include "shift_jis.h"
 #include <iconv.h>
 
 #include <cerrno>
@@ -29,8 +30,7 @@ std::string convert(const std::string& input, const char* to, const char* from, 
     if (errno == EILSEQ && badInputStep == 1 && (unsigned char)*in >= 0x80) {
       // In Shift_JIS a bad lead byte usually comes with its trail byte.
       unsigned char lead = (unsigned char)*in;
-      bool isLead = (lead >= 0x81 && lead <= 0x9F) || (lead >= 0xE0 && lead <= 0xFC);
-      if (isLead && inLeft >= 2) step = 2;
+      if (isSjisLeadByte(lead) && inLeft >= 2) step = 2;
     }
     if (badInputStep > 1) {
       // UTF-8: skip one whole encoded character.
