@@ -418,6 +418,31 @@ TEST(TextWindowCommands, DefineBlockSettings) {
   EXPECT_EQ(e.textMode, 0);
 }
 
+TEST(TextWindowPage, CellsLieOnTheGridOfTheWindow) {
+  // Cells 20 wide every 26 pixels, lines every 28: the text layers hold ink
+  // inside the cells of the first line only, never in the spacing.
+  ScriptRun run("", "setwindow 10,20,10,3,20,20,6,8,0,0,0,#999999,0,0,639,479\n漢字漢字\n");
+  ASSERT_EQ(run.status, 0) << headless.messageLog;
+  Engine& e = *theEngine;
+  for (int k = 0; k < 5; k++) {
+    SCOPED_TRACE(k);
+    long cell = 0, spacing = 0, nextLine = 0;
+    for (int y = 20; y < 40; y++) {
+      for (int x = 10 + 26 * k; x < 30 + 26 * k; x++) cell += textCoverageRow(y)[x];
+      for (int x = 30 + 26 * k; x < 36 + 26 * k; x++) spacing += textCoverageRow(y)[x];
+      for (int x = 10 + 26 * k; x < 30 + 26 * k; x++) nextLine += textCoverageRow(y + 28)[x];
+    }
+    if (k < 4) {
+      EXPECT_GT(cell, 0);
+    } else {
+      EXPECT_EQ(cell, 0);
+    }
+    EXPECT_EQ(spacing, 0);
+    EXPECT_EQ(nextLine, 0);
+  }
+  EXPECT_EQ(e.textWindowShown, 1);
+}
+
 TEST(TextWindowCommands, ResetValues) {
   ScriptRun run("", "");
   ASSERT_EQ(run.status, 0) << headless.messageLog;
