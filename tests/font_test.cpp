@@ -138,6 +138,22 @@ TEST_F(FontTest, FontsAreKeptByFaceSizeAndWeight) {
   EXPECT_GT(heavy.ink(), regular.ink());
 }
 
+TEST_F(FontTest, HandlesOfFontsClosedToMakeRoomAreNeverReused) {
+  std::vector<int> handles{font};
+  for (int size = 100; size < 170; size++) handles.push_back(platformOpenFont("", size, size / 2, false));
+  std::vector<int> distinct = handles;
+  std::sort(distinct.begin(), distinct.end());
+  distinct.erase(std::unique(distinct.begin(), distinct.end()), distinct.end());
+  EXPECT_EQ(distinct.size(), handles.size());
+  Picture cell(kCell, kCell);
+  EXPECT_EQ(cell.draw(font, sjis("漢")), 0);
+  EXPECT_EQ(cell.ink(), 0);
+  EXPECT_EQ(platformFontAscent(font), 0);
+  int again = platformOpenFont("", kCell, kHalf, false);
+  EXPECT_EQ(std::find(handles.begin(), handles.end(), again), handles.end());
+  EXPECT_EQ(cell.draw(again, sjis("漢")), kCell);
+}
+
 TEST_F(FontTest, WindowsAndUnknownFaceNamesFallBackToAnInstalledFace) {
   for (const char* name : {"ＭＳ ゴシック", "ＭＳ 明朝", "No Such Face 1234", "DejaVu Sans"}) {
     SCOPED_TRACE(name);

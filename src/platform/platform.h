@@ -98,7 +98,9 @@ int platformListFonts(std::string* sjisNames, int capacity);
 // Opens a font the way the window system makes one from a cell height (ascent
 // plus descent) and the width of a half-width character, in pixels. Fonts are
 // kept by (face, sizes, bold): asking again is cheap and gives the same
-// handle. -1 when no Japanese face is installed at all.
+// handle. The least recently asked for of many fonts is closed to make room;
+// its handle then draws nothing and is never given to another font. -1 when
+// no Japanese face is installed at all.
 int platformOpenFont(const char* sjisFace, int cellHeight, int halfWidth, bool bold);
 int platformFontAscent(int font);
 // Draws text into an 8-bit coverage picture (rows top-down, 0 = nothing) with

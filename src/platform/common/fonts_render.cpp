@@ -11,6 +11,7 @@
 #include <iconv.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <string>
 
@@ -29,12 +30,14 @@ struct OpenFont {
   bool embolden = false;  // bold asked for, but the face is not bold
   int ascent = 0;
   uint64_t lastUse = 0;
+  int handle = -1;  // slot + kFontCapacity x the opening's serial number
 };
 
 FT_Library library;
 bool libraryReady;
 OpenFont fonts[kFontCapacity];
 uint64_t useCounter;
+int openings;  // serial numbers of the fonts opened, so handles are never reused
 
 bool startLibrary() {
   if (!libraryReady) libraryReady = FT_Init_FreeType(&library) == 0;
@@ -86,9 +89,11 @@ void sizeFont(OpenFont& font) {
   font.ascent = (int)((ascent * font.cellHeight + total / 2) / total);
 }
 
+// A handle of a font that has since been closed to make room finds nothing.
 OpenFont* fontAt(int handle) {
-  if (handle < 0 || handle >= kFontCapacity || !fonts[handle].face) return nullptr;
-  return &fonts[handle];
+  if (handle < 0) return nullptr;
+  OpenFont& font = fonts[handle % kFontCapacity];
+  return font.face && font.handle == handle ? &font : nullptr;
 }
 
 // Draws the glyph of one character with the pen at (penX, baseline).
@@ -130,7 +135,7 @@ int platformOpenFont(const char* sjisFace, int cellHeight, int halfWidth, bool b
     OpenFont& f = fonts[i];
     if (f.face && f.sjisName == name && f.cellHeight == cellHeight && f.halfWidth == halfWidth && f.bold == bold) {
       f.lastUse = ++useCounter;
-      return i;
+      return f.handle;
     }
     if (!f.face || (fonts[oldest].face && f.lastUse < fonts[oldest].lastUse)) oldest = i;
   }
@@ -140,9 +145,11 @@ int platformOpenFont(const char* sjisFace, int cellHeight, int halfWidth, bool b
   if (FT_New_Face(library, file.path.c_str(), file.index, &face) != 0) return -1;
   OpenFont& slot = fonts[oldest];
   if (slot.face) FT_Done_Face(slot.face);
-  slot = OpenFont{name, cellHeight, halfWidth, bold, face, bold && !file.isBold, 0, ++useCounter};
+  openings = openings < INT32_MAX / kFontCapacity - 1 ? openings + 1 : 0;
+  slot = OpenFont{name, cellHeight, halfWidth, bold, face, bold && !file.isBold, 0, ++useCounter,
+                  openings * kFontCapacity + oldest};
   sizeFont(slot);
-  return oldest;
+  return slot.handle;
 }
 
 int platformFontAscent(int font) {
