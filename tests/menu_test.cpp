@@ -75,13 +75,40 @@ TEST_F(MenuFixture, FullScreenShowsTheBarOnlyNearTheTop) {
   menuCommand(MENU_FULL_SCREEN);
   EXPECT_TRUE(headless.fullScreen);
   EXPECT_EQ(e().menuHidden, 1);
+  // The top 20 rows, or the rows the entries wrap onto.
+  deleteMenuEntry(5);
+  deleteMenuEntry(5);
+  ASSERT_EQ(menuBarHeight(), 20);
   windowProc(PlatformMessage{MSG_MOUSEMOVE, 0, 100, 19});
   EXPECT_EQ(e().menuHidden, 0);
   windowProc(PlatformMessage{MSG_MOUSEMOVE, 0, 100, 20});
   EXPECT_EQ(e().menuHidden, 1);
+  loadMenuBar();
+  snprintf(e().menuEntries[0].title, sizeof e().menuEntries[0].title, "%s", std::string(70, 'W').c_str());
+  int height = menuBarHeight();
+  ASSERT_GT(height, 20);
+  windowProc(PlatformMessage{MSG_MOUSEMOVE, 0, 100, height - 1});
+  EXPECT_EQ(e().menuHidden, 0);
+  windowProc(PlatformMessage{MSG_MOUSEMOVE, 0, 100, height});
+  EXPECT_EQ(e().menuHidden, 1);
   menuCommand(MENU_WINDOW);
   EXPECT_FALSE(headless.fullScreen);
   EXPECT_EQ(e().menuHidden, 0);
+}
+
+// A bar wider than the window wraps onto more rows; every entry stays in reach.
+TEST_F(MenuFixture, EveryEntryOfAWideBarIsInReach) {
+  snprintf(e().menuEntries[1].title, sizeof e().menuEntries[1].title, "%s", std::string(60, 'W').c_str());
+  int height = menuBarHeight();
+  ASSERT_GE(height, 40);
+  for (int i = 0; i < e().menuEntryCount; i++) {
+    bool found = false;
+    for (int y = -height; y < 0 && !found; y += 5)
+      for (int x = 0; x < e().screenWidth && !found; x++) found = menuBarEntryAt(x, y) == i;
+    EXPECT_TRUE(found) << i;
+  }
+  EXPECT_EQ(menuBarEntryAt(10, -height - 1), -1);
+  EXPECT_EQ(menuBarEntryAt(10, 0), -1);
 }
 
 TEST_F(MenuFixture, FontItemsAreInsertedBeforeDefaultAndReplacedOnTheNextPass) {

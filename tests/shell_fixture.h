@@ -44,13 +44,16 @@ struct GameFolder {
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
   }
 
-  // Runs the game in this process; the engine's exit status.
-  int run() const {
+  // Runs the game in this process, replaying the runner's input events if
+  // any are given; the engine's exit status.
+  int run(const std::string& events = "") const {
     char here[4096];
     if (!getcwd(here, sizeof here)) return -1;
     if (chdir(path.c_str()) != 0) return -1;
     headlessReset();
     headless.echoMessages = false;
+    std::string error;
+    if (!headlessParseEvents(events, error)) ADD_FAILURE() << error;
     int status = -1;
     try {
       startEngine();

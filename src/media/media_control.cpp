@@ -15,3 +15,9 @@ void stopCdWithFade() {}
 void playWave(const char*, bool) {}
 
 bool waveAllowsAutoMode() { return true; }
+// The CD, MIDI and wave players arrive with the sound code; until then there
+// is nothing to stop, close or restart.
+void cdStopDevice() {}
+void cdCloseDevice() {}
+void checkSoundLoops() {}
+void cdNotify(uint32_t) {}

@@ -28,7 +28,7 @@ enum : uint32_t {
   MSG_MCINOTIFY = 0x03B9,
 };
 
-enum : uint32_t { KEY_RETURN = 0x0D, KEY_ESCAPE = 0x1B, KEY_SPACE = 0x20 };
+enum : uint32_t { KEY_RETURN = 0x0D, KEY_ESCAPE = 0x1B, KEY_SPACE = 0x20, KEY_UP = 0x26, KEY_DOWN = 0x28 };
 
 struct PlatformMessage {
   uint32_t id;
@@ -79,6 +79,23 @@ void platformWindowPictureChanged(int top, int bottom);
 // the window exists, the platform shows them.
 bool platformDialogsInWindow();
 MessageBoxAnswer platformMessageBox(const char* sjisTitle, const char* sjisText, MessageBoxKind kind);
+// A list to choose one line from, where the engine cannot draw its dialog
+// in the window: the chosen position, or -1 for Cancel.
+int platformChooseFromList(const char* sjisTitle, const std::string* sjisLines, int count, int selected);
+
+// Mouse cursors. A cursor file (.cur) becomes a colour cursor with the hot
+// spot its file gives; 0 when it cannot be read. Cursor 0 is the standard
+// arrow.
+int platformLoadCursor(const char* name);
+void platformFreeCursor(int cursor);
+void platformSetCursor(int cursor);
+// Where the pointer is, in client coordinates.
+void platformPointerPosition(int* x, int* y);
+
+// Where CD audio can come from: the CD drives of the system (device paths),
+// then the cue-sheet disc images (*.cue) of the game folder by name; at most
+// `capacity`, gives the count. The names are as the file system spells them.
+int platformListCdSources(std::string* names, int capacity);
 
 // Hands each text line given to the text display to whoever records it.
 void platformNoteTextLine(const char* sjisText);

@@ -5,6 +5,7 @@
 #include "media/media.h"
 #include "script/engine_text.h"
 #include "script/script.h"
+#include "shell/cd_drive_dialog.h"
 #include "shell/shell.h"
 
 namespace {
@@ -237,7 +238,7 @@ void menuCommand(uint32_t id) {
       e.autoMode = 1;
       break;
     case MENU_CD_DRIVE:
-      // The drive dialog arrives with the in-window dialogs.
+      runCdDriveDialog();
       break;
     case MENU_CD_ON:
       checkOnly(MENU_CD_ON, {MENU_CD_OFF});

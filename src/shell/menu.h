@@ -51,6 +51,8 @@ void insertFontItems(const char (*names)[kFontNameSize], const int* ids, int cou
 void deleteMenuEntry(int position);
 bool menuItemChecked(uint32_t id);
 void setMenuItemChecked(uint32_t id, bool checked);
+// The height of the bar: a row of 20 pixels for every row its entries take.
+int menuBarHeight();
 // The bar entry under a client position (-2: on the bar past the entries,
 // -1: not on the bar).
 int menuBarEntryAt(int x, int y);

@@ -21,12 +21,24 @@ constexpr int kSubmenuIndent = 12;
 
 int entryWidth(const MenuEntry& entry) { return uiTextWidth(entry.title) + 2 * kEntryPadding; }
 
-int entryX(int index) {
+// Entries flow from the left and wrap onto another row of the bar when the
+// next one would pass the window's right edge, so every entry stays in reach.
+struct EntryPlace {
+  int x, row;
+};
+
+EntryPlace entryPlace(int index) {
   Engine& e = *theEngine;
-  int x = 0;
-  for (int i = 0; i < index; i++) x += entryWidth(e.menuEntries[i]);
-  return x;
+  EntryPlace place{0, 0};
+  for (int i = 0; i <= index && i < e.menuEntryCount; i++) {
+    int w = entryWidth(e.menuEntries[i]);
+    if (place.x > 0 && place.x + w > e.screenWidth) place = EntryPlace{0, place.row + 1};
+    if (i < index) place.x += w;
+  }
+  return place;
 }
+
+int barRows() { return theEngine->menuEntryCount > 0 ? entryPlace(theEngine->menuEntryCount - 1).row + 1 : 1; }
 
 bool barShown() {
   Engine& e = *theEngine;
@@ -35,16 +47,16 @@ bool barShown() {
 
 void drawBar(int highlighted) {
   Engine& e = *theEngine;
-  UiCanvas canvas(e.screenWidth, kBarHeight);
-  int x = 0;
+  int height = menuBarHeight();
+  UiCanvas canvas(e.screenWidth, height);
   for (int i = 0; i < e.menuEntryCount; i++) {
-    int w = entryWidth(e.menuEntries[i]);
+    EntryPlace place = entryPlace(i);
+    int w = entryWidth(e.menuEntries[i]), top = place.row * kBarHeight;
     bool lit = i == highlighted;
-    if (lit) canvas.fill(x, 0, w, kBarHeight, kUiHighlight);
-    canvas.text(x + kEntryPadding, 4, e.menuEntries[i].title, lit ? kUiHighlightText : kUiText);
-    x += w;
+    if (lit) canvas.fill(place.x, top, w, kBarHeight, kUiHighlight);
+    canvas.text(place.x + kEntryPadding, top + 4, e.menuEntries[i].title, lit ? kUiHighlightText : kUiText);
   }
-  canvas.fill(0, kBarHeight - 1, e.screenWidth, 1, kUiBorder);
+  canvas.fill(0, height - 1, e.screenWidth, 1, kUiBorder);
   platformSetMenuStrip(canvas.pixels.data(), canvas.width, canvas.height);
 }
 
@@ -62,7 +74,8 @@ Popup layOutPopup(int entryIndex) {
     int w = uiTextWidth(item.text) + (item.depth ? kSubmenuIndent : 0);
     if (w > widest) widest = w;
   }
-  Popup popup{entryIndex, entryX(entryIndex), e.fullScreen ? kBarHeight : 0, widest + kCheckColumn + 2 * kEntryPadding,
+  Popup popup{entryIndex, entryPlace(entryIndex).x, e.fullScreen ? menuBarHeight() : 0,
+              widest + kCheckColumn + 2 * kEntryPadding,
               entry.itemCount * kRowHeight + 2};
   if (popup.x + popup.width > e.screenWidth) popup.x = e.screenWidth - popup.width;
   if (popup.x < 0) popup.x = 0;
@@ -157,18 +170,20 @@ bool trackPopup(int entryIndex, uint32_t& chosen) {
 
 }  // namespace
 
+int menuBarHeight() { return barRows() * kBarHeight; }
+
 int menuBarEntryAt(int x, int y) {
   Engine& e = *theEngine;
   if (!barShown()) return -1;
-  int top = e.fullScreen ? 0 : -kBarHeight;
-  if (y < top || y >= top + kBarHeight || x < 0) return -1;
-  int left = 0;
+  int height = menuBarHeight();
+  int top = e.fullScreen ? 0 : -height;
+  if (y < top || y >= top + height || x < 0) return -1;
+  int row = (y - top) / kBarHeight;
   for (int i = 0; i < e.menuEntryCount; i++) {
-    int w = entryWidth(e.menuEntries[i]);
-    if (x >= left && x < left + w) return i;
-    left += w;
+    EntryPlace place = entryPlace(i);
+    if (place.row == row && x >= place.x && x < place.x + entryWidth(e.menuEntries[i])) return i;
   }
-  return -2;  // on the bar, past the last entry
+  return -2;  // on the bar, past the last entry of the row
 }
 
 void refreshMenuBar() {

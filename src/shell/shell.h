@@ -14,6 +14,7 @@ void defineBlockEnded();
 // Window commands (window_commands.cpp).
 void cmdCaption(int);
 void cmdMesbox(int);
+void cmdMousecursor(int);
 void cmdMenuFull(int);
 void cmdMenuWindow(int);
 void cmdMenuClickPage(int);
@@ -24,6 +25,10 @@ void cmdVersionstr(int);
 // A modal message box in the window (or the platform's, where there is
 // no window to draw in). Texts are Shift_JIS.
 MessageBoxAnswer showMessageBox(const char* sjisTitle, const char* sjisText, MessageBoxKind kind);
+
+// The cursor of `mousecursor` where the pointer is strictly inside the
+// client area, the arrow elsewhere.
+void showMouseCursor();
 
 // Handles one window message.
 void windowProc(const PlatformMessage& message);

@@ -3,6 +3,7 @@
 
 #include "script/engine_text.h"
 #include "script/script.h"
+#include "shell/archive.h"
 #include "shell/shell.h"
 
 namespace {
@@ -35,6 +36,26 @@ void cmdMesbox(int) {
   platformStopTimer();
   showMessageBox(title.c_str(), message.c_str(), BOX_OK);
   platformStartTimer(100);
+}
+
+void cmdMousecursor(int) {
+  Engine& e = *theEngine;
+  skipBlanks();
+  char next = e.scriptText[e.scriptPos];
+  int old = e.mouseCursor;
+  if (next == 'o' || next == 'O') {
+    if (readToken() != "off") scriptErrorf("エラー", "mousecursorのパラメータは、offかファイル名です。");
+    e.mouseCursor = 0;
+  } else {
+    std::string name = readString();
+    std::string path;
+    bool isCopy = false;
+    if (!findDataFile(name.c_str(), path, isCopy)) scriptErrorf("エラー", "カーソルファイルが見つかりません。");
+    e.mouseCursor = platformLoadCursor(path.c_str());
+    if (isCopy) platformDeleteFile(path.c_str());
+  }
+  showMouseCursor();
+  if (old && old != e.mouseCursor) platformFreeCursor(old);
 }
 
 void cmdMenuFull(int) { runMenuCommand(MENU_FULL_SCREEN, 1); }

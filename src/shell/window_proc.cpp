@@ -1,14 +1,30 @@
 // The main window's message handling: input becomes the click state that
 // the waits poll.
+#include "media/media.h"
 #include "script/engine_text.h"
 #include "script/script.h"
 #include "shell/archive.h"
 #include "shell/shell.h"
 
+void showMouseCursor() {
+  Engine& e = *theEngine;
+  int x, y;
+  platformPointerPosition(&x, &y);
+  bool inside = x > 0 && x < e.screenWidth && y > 0 && y < e.screenHeight;
+  platformSetCursor(inside ? e.mouseCursor : 0);
+}
+
 void windowProc(const PlatformMessage& message) {
   Engine& e = *theEngine;
   e.lastMessage = message.id;
+  if (e.mouseCursor && message.id != MSG_TIMER) showMouseCursor();
   switch (message.id) {
+    case MSG_TIMER:
+      checkSoundLoops();
+      break;
+    case MSG_MCINOTIFY:
+      cdNotify(message.wParam);
+      break;
     case MSG_CLOSE:
       platformStopTimer();
       if (showMessageBox(engineText("終了確認"), engineText("終了しますか？"), BOX_YESNO) == ANSWER_YES) {
@@ -25,9 +41,10 @@ void windowProc(const PlatformMessage& message) {
     case MSG_MOUSEMOVE:
       e.mouseX = message.x;
       e.mouseY = message.y;
-      // In full screen the menu bar shows while the pointer is in the top 20 pixels.
-      if (e.fullScreen && e.menuHidden != (message.y >= 20)) {
-        e.menuHidden = message.y >= 20;
+      // In full screen the menu bar shows while the pointer is on its rows
+      // (the top 20 pixels, more when its entries wrap).
+      if (e.fullScreen && e.menuHidden != (message.y >= menuBarHeight())) {
+        e.menuHidden = message.y >= menuBarHeight();
         refreshMenuBar();
       }
       break;
@@ -75,6 +92,7 @@ bool pumpOneMessage() {
 static const CommandEntry shellCommands[] = {
     {"caption", MODE_BOTH, cmdCaption},
     {"mesbox", MODE_BOTH, cmdMesbox},
+    {"mousecursor", MODE_BOTH, cmdMousecursor},
     {"menu_full", MODE_GAME, cmdMenuFull},
     {"menu_window", MODE_GAME, cmdMenuWindow},
     {"menu_click_page", MODE_GAME, cmdMenuClickPage},

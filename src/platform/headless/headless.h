@@ -19,11 +19,12 @@ enum HeadlessEventKind {
   EVENT_REPLY,
   EVENT_SLEEP,
   EVENT_SHOT,
+  EVENT_SELECT,
 };
 
 struct HeadlessEvent {
   HeadlessEventKind kind;
-  int x, y;          // position, key code, menu id, reply (1 = yes), sleep time
+  int x, y;          // position, key code, menu id, reply (1 = yes), sleep time, list position
   uint32_t character;
   std::string text;  // typed text (UTF-8) or shot file name
 };
@@ -53,6 +54,7 @@ struct HeadlessState {
   bool sleepArmed = false;
   uint64_t sleepUntilMicros = 0;
   int pendingReply = -1;         // -1 none, 0 no, 1 yes
+  int pendingSelect = -1;        // the next list dialog's choice; -1 = Cancel
   std::deque<PlatformMessage> queue;
   int32_t pointerX = 0, pointerY = 0;
   uint32_t timerPeriod = 0;
@@ -65,6 +67,15 @@ struct HeadlessState {
   bool fullScreen = false;
   int menuStripHeight = 0;       // the menu bar is never part of the picture
   bool popupShown = false;
+
+  // Mouse cursors: the files loaded (cursor n is entry n - 1, "" once freed)
+  // and the cursor shown (0 = the arrow).
+  std::vector<std::string> cursors;
+  int currentCursor = 0;
+
+  // CD drives the backend reports: none unless a test sets some. A setting
+  // of the backend, so headlessReset keeps it.
+  std::vector<std::string> cdDrives;
 
   // Records
   std::string messageLog;        // message boxes, as printed (UTF-8)

@@ -3,6 +3,8 @@
 // standard error, and a window picture kept in memory.
 #include "platform/headless/headless.h"
 
+#include "platform/common/cd_images.h"
+
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -71,7 +73,7 @@ void feedEvents() {
         break;
       case EVENT_KEY:
         push(MSG_KEYDOWN, (uint32_t)e.x);
-        push(MSG_CHAR, e.character);
+        if (e.character) push(MSG_CHAR, e.character);
         push(MSG_KEYUP, (uint32_t)e.x);
         break;
       case EVENT_TEXT: {
@@ -87,6 +89,9 @@ void feedEvents() {
         break;
       case EVENT_SHOT:
         headlessWritePicture(e.text.c_str());
+        break;
+      case EVENT_SELECT:
+        headless.pendingSelect = e.x;
         break;
     }
     headless.nextEvent++;
@@ -111,6 +116,7 @@ void headlessReset() {
   HeadlessState fresh;
   fresh.limitMs = headless.limitMs;
   fresh.echoMessages = headless.echoMessages;
+  fresh.cdDrives = headless.cdDrives;
   headless = fresh;
 }
 
@@ -142,6 +148,8 @@ bool headlessParseEvents(const std::string& text, std::string& error) {
         e.x = KEY_RETURN, e.character = '\r';
       } else if (key == "escape") {
         e.x = KEY_ESCAPE, e.character = 0x1B;
+      } else if (key == "up" || key == "down") {
+        e.x = key == "up" ? KEY_UP : KEY_DOWN;
       } else if (key.size() == 1) {
         unsigned char c = (unsigned char)key[0];
         e.character = c;
@@ -164,6 +172,9 @@ bool headlessParseEvents(const std::string& text, std::string& error) {
       e.x = answer == "yes";
     } else if (verb == "sleep") {
       e.kind = EVENT_SLEEP;
+      ok = static_cast<bool>(words >> e.x) && e.x >= 0;
+    } else if (verb == "select") {
+      e.kind = EVENT_SELECT;
       ok = static_cast<bool>(words >> e.x) && e.x >= 0;
     } else if (verb == "shot") {
       e.kind = EVENT_SHOT;
@@ -289,6 +300,45 @@ MessageBoxAnswer platformMessageBox(const char* sjisTitle, const char* sjisText,
   int reply = headless.pendingReply;
   headless.pendingReply = -1;
   return reply == 0 ? ANSWER_NO : ANSWER_YES;
+}
+
+int platformChooseFromList(const char* sjisTitle, const std::string* sjisLines, int count, int selected) {
+  std::string shown = "== " + platformSjisToUtf8(sjisTitle) + " ==\n";
+  for (int i = 0; i < count; i++)
+    shown += (i == selected ? "* " : "  ") + std::to_string(i) + " " + platformSjisToUtf8(sjisLines[i]) + "\n";
+  headless.messageLog += shown;
+  if (headless.echoMessages) fputs(shown.c_str(), stderr);
+  platformNoteWaitingForPlayer(WAIT_DIALOG);
+  int choice = headless.pendingSelect;
+  headless.pendingSelect = -1;
+  return choice < count ? choice : -1;
+}
+
+int platformLoadCursor(const char* name) {
+  FILE* f = platformOpenFile(name, "rb");
+  if (!f) return 0;
+  fclose(f);
+  headless.cursors.push_back(name);
+  return (int)headless.cursors.size();
+}
+
+void platformFreeCursor(int cursor) {
+  if (cursor > 0 && (size_t)cursor <= headless.cursors.size()) headless.cursors[cursor - 1].clear();
+  if (headless.currentCursor == cursor) headless.currentCursor = 0;
+}
+
+void platformSetCursor(int cursor) { headless.currentCursor = cursor; }
+
+void platformPointerPosition(int* x, int* y) {
+  *x = headless.pointerX;
+  *y = headless.pointerY;
+}
+
+int platformListCdSources(std::string* names, int capacity) {
+  int count = 0;
+  for (const std::string& drive : headless.cdDrives)
+    if (count < capacity) names[count++] = drive;
+  return listCueImages(names, count, capacity);
 }
 
 void platformNoteTextLine(const char* sjisText) {

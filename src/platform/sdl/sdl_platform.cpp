@@ -30,6 +30,8 @@ struct SdlState {
   int stripHeight = 0;
   SDL_Texture* popup = nullptr;
   SDL_Rect popupRect{0, 0, 0, 0};
+  // The pointer as the last mouse event placed it, in client coordinates.
+  int pointerX = 0, pointerY = 0;
 };
 
 SdlState sdl;
@@ -93,6 +95,12 @@ void present() {
 
 void push(uint32_t id, uint32_t wParam, int x, int y) { sdl.queue.push_back(PlatformMessage{id, wParam, x, y}); }
 
+void pushMouse(uint32_t id, int x, int y) {
+  sdl.pointerX = x;
+  sdl.pointerY = y - clientTop();
+  push(id, 0, sdl.pointerX, sdl.pointerY);
+}
+
 void pumpEvents() {
   SDL_Event event;
   while (SDL_PollEvent(&event)) {
@@ -104,7 +112,7 @@ void pumpEvents() {
         if (event.window.event == SDL_WINDOWEVENT_EXPOSED) push(MSG_PAINT, 0, 0, 0);
         break;
       case SDL_MOUSEMOTION:
-        push(MSG_MOUSEMOVE, 0, event.motion.x, event.motion.y - clientTop());
+        pushMouse(MSG_MOUSEMOVE, event.motion.x, event.motion.y);
         break;
       case SDL_MOUSEBUTTONDOWN:
       case SDL_MOUSEBUTTONUP: {
@@ -112,7 +120,7 @@ void pumpEvents() {
         uint32_t id = 0;
         if (event.button.button == SDL_BUTTON_LEFT) id = down ? MSG_LBUTTONDOWN : MSG_LBUTTONUP;
         if (event.button.button == SDL_BUTTON_RIGHT) id = down ? MSG_RBUTTONDOWN : MSG_RBUTTONUP;
-        if (id) push(id, 0, event.button.x, event.button.y - clientTop());
+        if (id) pushMouse(id, event.button.x, event.button.y);
         break;
       }
       case SDL_MOUSEWHEEL:
@@ -124,6 +132,8 @@ void pumpEvents() {
         if (key == SDLK_SPACE) code = KEY_SPACE, character = ' ';
         else if (key == SDLK_RETURN || key == SDLK_KP_ENTER) code = KEY_RETURN, character = '\r';
         else if (key == SDLK_ESCAPE) code = KEY_ESCAPE, character = 0x1B;
+        else if (key == SDLK_UP) code = KEY_UP;
+        else if (key == SDLK_DOWN) code = KEY_DOWN;
         else if (key >= SDLK_a && key <= SDLK_z) code = (uint32_t)(key - SDLK_a + 'A');
         else if (key >= SDLK_0 && key <= SDLK_9) code = (uint32_t)key;
         if (code) push(MSG_KEYDOWN, code, 0, 0);
@@ -281,6 +291,19 @@ MessageBoxAnswer platformMessageBox(const char* sjisTitle, const char* sjisText,
   if (SDL_ShowMessageBox(&data, &pressed) != 0) fprintf(stderr, "%s\n%s\n", title.c_str(), text.c_str());
   if (pressed < 0) pressed = kind == BOX_OK ? ANSWER_OK : ANSWER_NO;
   return (MessageBoxAnswer)pressed;
+}
+
+int platformChooseFromList(const char* sjisTitle, const std::string* sjisLines, int count, int selected) {
+  // Only reached before the window is shown, where no dialog can be drawn.
+  fprintf(stderr, "%s\n", platformSjisToUtf8(sjisTitle).c_str());
+  for (int i = 0; i < count; i++)
+    fprintf(stderr, "%s %d %s\n", i == selected ? "*" : " ", i, platformSjisToUtf8(sjisLines[i]).c_str());
+  return -1;
+}
+
+void platformPointerPosition(int* x, int* y) {
+  *x = sdl.pointerX;
+  *y = sdl.pointerY;
 }
 
 void platformNoteTextLine(const char*) {}
