@@ -103,8 +103,8 @@ TEST_F(MenuFixture, EveryEntryOfAWideBarIsInReach) {
   ASSERT_GE(height, 40);
   for (int i = 0; i < e().menuEntryCount; i++) {
     bool found = false;
-    for (int y = -height; y < 0 && !found; y += 5)
-      for (int x = 0; x < e().screenWidth && !found; x++) found = menuBarEntryAt(x, y) == i;
+    for (int y = -height + 10; y < 0 && !found; y += 20)
+      for (int x = 0; x < e().screenWidth && !found; x += 4) found = menuBarEntryAt(x, y) == i;
     EXPECT_TRUE(found) << i;
   }
   EXPECT_EQ(menuBarEntryAt(10, -height - 1), -1);

@@ -24,21 +24,27 @@ int entryWidth(const MenuEntry& entry) { return uiTextWidth(entry.title) + 2 * k
 // Entries flow from the left and wrap onto another row of the bar when the
 // next one would pass the window's right edge, so every entry stays in reach.
 struct EntryPlace {
-  int x, row;
+  int x, row, width;
 };
 
-EntryPlace entryPlace(int index) {
+// Places every entry; gives the number of rows.
+int placeEntries(EntryPlace (&places)[kMenuEntryCapacity]) {
   Engine& e = *theEngine;
-  EntryPlace place{0, 0};
-  for (int i = 0; i <= index && i < e.menuEntryCount; i++) {
+  int x = 0, row = 0;
+  for (int i = 0; i < e.menuEntryCount; i++) {
     int w = entryWidth(e.menuEntries[i]);
-    if (place.x > 0 && place.x + w > e.screenWidth) place = EntryPlace{0, place.row + 1};
-    if (i < index) place.x += w;
+    if (x > 0 && x + w > e.screenWidth) x = 0, row++;
+    places[i] = EntryPlace{x, row, w};
+    x += w;
   }
-  return place;
+  return row + 1;
 }
 
-int barRows() { return theEngine->menuEntryCount > 0 ? entryPlace(theEngine->menuEntryCount - 1).row + 1 : 1; }
+EntryPlace entryPlace(int index) {
+  EntryPlace places[kMenuEntryCapacity];
+  placeEntries(places);
+  return places[index];
+}
 
 bool barShown() {
   Engine& e = *theEngine;
@@ -47,11 +53,12 @@ bool barShown() {
 
 void drawBar(int highlighted) {
   Engine& e = *theEngine;
-  int height = menuBarHeight();
+  EntryPlace places[kMenuEntryCapacity];
+  int height = placeEntries(places) * kBarHeight;
   UiCanvas canvas(e.screenWidth, height);
   for (int i = 0; i < e.menuEntryCount; i++) {
-    EntryPlace place = entryPlace(i);
-    int w = entryWidth(e.menuEntries[i]), top = place.row * kBarHeight;
+    const EntryPlace& place = places[i];
+    int w = place.width, top = place.row * kBarHeight;
     bool lit = i == highlighted;
     if (lit) canvas.fill(place.x, top, w, kBarHeight, kUiHighlight);
     canvas.text(place.x + kEntryPadding, top + 4, e.menuEntries[i].title, lit ? kUiHighlightText : kUiText);
@@ -170,19 +177,21 @@ bool trackPopup(int entryIndex, uint32_t& chosen) {
 
 }  // namespace
 
-int menuBarHeight() { return barRows() * kBarHeight; }
+int menuBarHeight() {
+  EntryPlace places[kMenuEntryCapacity];
+  return placeEntries(places) * kBarHeight;
+}
 
 int menuBarEntryAt(int x, int y) {
   Engine& e = *theEngine;
   if (!barShown()) return -1;
-  int height = menuBarHeight();
+  EntryPlace places[kMenuEntryCapacity];
+  int height = placeEntries(places) * kBarHeight;
   int top = e.fullScreen ? 0 : -height;
   if (y < top || y >= top + height || x < 0) return -1;
   int row = (y - top) / kBarHeight;
-  for (int i = 0; i < e.menuEntryCount; i++) {
-    EntryPlace place = entryPlace(i);
-    if (place.row == row && x >= place.x && x < place.x + entryWidth(e.menuEntries[i])) return i;
-  }
+  for (int i = 0; i < e.menuEntryCount; i++)
+    if (places[i].row == row && x >= places[i].x && x < places[i].x + places[i].width) return i;
   return -2;  // on the bar, past the last entry of the row
 }
 

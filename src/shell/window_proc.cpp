@@ -1,5 +1,6 @@
 // The main window's message handling: input becomes the click state that
 // the waits poll.
+#include "graphics/graphics.h"
 #include "media/media.h"
 #include "script/engine_text.h"
 #include "script/script.h"
@@ -19,6 +20,9 @@ void windowProc(const PlatformMessage& message) {
   e.lastMessage = message.id;
   if (e.mouseCursor && message.id != MSG_TIMER) showMouseCursor();
   switch (message.id) {
+    case MSG_PAINT:
+      if (!e.paintSuppressed) paintWindowFromScreen();
+      break;
     case MSG_TIMER:
       checkSoundLoops();
       break;
