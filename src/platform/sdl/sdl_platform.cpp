@@ -254,9 +254,23 @@ void platformSetPopup(const uint32_t* pixels, int x, int y, int width, int heigh
   sdl.popupRect = SDL_Rect{x, y, width, height};
 }
 
+// Full screen the way the engine was designed to make it: the window loses
+// its frame and covers the desktop, over everything else; the picture is
+// scaled up into it. This needs no window manager to carry it out.
 bool platformSetFullScreen(bool on) {
   if (!sdl.window) return false;
-  if (SDL_SetWindowFullscreen(sdl.window, on ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0) != 0) return false;
+  if (on) {
+    SDL_Rect desktop;
+    if (SDL_GetDisplayBounds(SDL_GetWindowDisplayIndex(sdl.window), &desktop) != 0) return false;
+    SDL_SetWindowBordered(sdl.window, SDL_FALSE);
+    SDL_SetWindowAlwaysOnTop(sdl.window, SDL_TRUE);
+    SDL_SetWindowPosition(sdl.window, desktop.x, desktop.y);
+    SDL_SetWindowSize(sdl.window, desktop.w, desktop.h);
+    SDL_RaiseWindow(sdl.window);
+  } else {
+    SDL_SetWindowAlwaysOnTop(sdl.window, SDL_FALSE);
+    SDL_SetWindowBordered(sdl.window, SDL_TRUE);
+  }
   sdl.fullScreen = on;
   layOut();
   if (!on) SDL_SetWindowPosition(sdl.window, 20, 50);

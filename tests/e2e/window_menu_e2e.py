@@ -1,0 +1,458 @@
+#!/usr/bin/env python3
+"""The real program in a real X window: drives the menu bar, its pop-ups, the
+in-window boxes and dialogs with the mouse and keys (xdotool), reads the
+screen back (ImageMagick's import) and checks what every menu command
+changed, then the "envdata" file the program writes when it ends.
+
+    window_menu_e2e.py PATH/TO/quillrune
+
+Runs itself under xvfb-run; exits 77 (skipped) when the X tools are missing.
+"""
+import os
+import shutil
+import struct
+import subprocess
+import sys
+import tempfile
+import time
+
+SKIP = 77
+TOOLS = ["xvfb-run", "xauth", "xdotool", "import"]
+CAPTION = "Quillrune window test"
+W, H = 640, 480
+ROW = 20                    # height of a bar row and of a pop-up item
+LIGHT = (0xF0, 0xF0, 0xF0)  # menus and dialogs
+HIGHLIGHT = (0x33, 0x99, 0xFF)
+TITLE_BAR = (0x0A, 0x24, 0x6A)
+WHITE = (0xFF, 0xFF, 0xFF)
+BLACK = (0, 0, 0)
+ENTRIES = ["画面", "フォント", "表示形式", "文字速度", "ＷＡＶＥ", "選択肢まで進む", "オートモード",
+           "バージョン情報", "ＣＤーDA", "終了"]
+SCREEN, FONT, DISPLAY, SPEED, WAVE, SKIP_ENTRY, AUTO, VERSION, CD, EXIT = range(10)
+
+SCRIPT = f"""*define
+mode_ext
+caption "{CAPTION}"
+game
+*start
+mousecursor "hand.cur"
+*idle
+wait 100
+goto *idle
+"""
+
+
+class Failure(Exception):
+    pass
+
+
+def check(condition, what):
+    if not condition:
+        raise Failure(what)
+    print("ok:", what, flush=True)
+
+
+def run(*args, timeout=10):
+    return subprocess.run(args, capture_output=True, text=True, timeout=timeout, check=True).stdout
+
+
+# --- the screen -------------------------------------------------------------
+
+class Shot:
+    def __init__(self):
+        data = subprocess.run(["import", "-window", "root", "-depth", "8", "ppm:-"], capture_output=True, timeout=10,
+                              check=True).stdout
+        fields, at = [], 0
+        while len(fields) < 4:  # P6, width, height, maxval; '#' lines are comments
+            while data[at:at + 1].isspace():
+                at += 1
+            if data[at:at + 1] == b"#":
+                at = data.index(b"\n", at)
+                continue
+            end = at
+            while not data[end:end + 1].isspace():
+                end += 1
+            fields.append(data[at:end])
+            at = end
+        self.width, self.height = int(fields[1]), int(fields[2])
+        if int(fields[3]) != 255:
+            raise Failure("the screenshot is not 8 bits a sample")
+        self.pixels = data[at + 1:]
+
+    def at(self, x, y):
+        if not (0 <= x < self.width and 0 <= y < self.height):
+            return None
+        i = 3 * (y * self.width + x)
+        return tuple(self.pixels[i:i + 3])
+
+
+def near(color, wanted, slack=24):
+    return color is not None and all(abs(a - b) <= slack for a, b in zip(color, wanted))
+
+
+def dark(color):
+    return color is not None and max(color) < 0x90
+
+
+def poll(what, condition, timeout=6.0):
+    """Takes screenshots until condition(shot) holds; gives what the
+    condition gave, or the screenshot when that was True."""
+    deadline = time.time() + timeout
+    while True:
+        shot = Shot()
+        result = condition(shot)
+        if result:
+            print("ok:", what, flush=True)
+            return shot if result is True else result
+        if time.time() > deadline:
+            shot_path = os.path.join(os.environ.get("QR_E2E_SHOTS", tempfile.gettempdir()), "e2e-failure.png")
+            subprocess.run(["import", "-window", "root", shot_path], timeout=10)
+            raise Failure(f"{what} (screen kept in {shot_path})")
+        time.sleep(0.1)
+
+
+# --- the window -------------------------------------------------------------
+
+class Window:
+    def __init__(self, wid):
+        self.wid = wid
+        self.full_screen = False
+        self.refresh()
+
+    def refresh(self):
+        values = dict(line.split("=", 1) for line in run("xdotool", "getwindowgeometry", "--shell",
+                                                              self.wid).split())
+        self.x, self.y = int(values["X"]), int(values["Y"])
+        self.width, self.height = int(values["WIDTH"]), int(values["HEIGHT"])
+
+    @property
+    def strip_height(self):
+        return self.height - H
+
+    @property
+    def scale(self):
+        return self.width / W if self.full_screen else 1.0
+
+    def screen(self, cx, cy):
+        """Screen position of a client position (the menu strip lies above the
+        client area in window mode, over it in full screen)."""
+        top = 0 if self.full_screen else self.strip_height
+        return (self.x + round(cx * self.scale), self.y + round((cy + top) * self.scale))
+
+    def move(self, cx, cy):
+        sx, sy = self.screen(cx, cy)
+        run("xdotool", "mousemove", str(sx), str(sy))
+        time.sleep(0.05)
+
+    def click(self, cx, cy):
+        self.move(cx, cy)
+        run("xdotool", "click", "1")
+        time.sleep(0.05)
+
+    def key(self, name):
+        run("xdotool", "key", name)
+        time.sleep(0.05)
+
+    def pixel(self, shot, cx, cy):
+        return shot.at(*self.screen(cx, cy))
+
+
+def find_entries(window, shot, rows):
+    """The bar's entries, left to right and row after row, as client
+    (left, right, row) found from the ink of their titles: entries are
+    separated by 16 pixels of bare strip, glyphs of one title by fewer."""
+    entries = []
+    for row in range(rows):
+        ink = []
+        for cx in range(W):
+            column = [window.pixel(shot, cx, -rows * ROW + row * ROW + dy) for dy in range(3, 17)]
+            ink.append(any(dark(c) for c in column))
+        start = None
+        gap = 0
+        for cx in range(W + 1):
+            inked = cx < W and ink[cx]
+            if inked:
+                if start is None:
+                    start = cx
+                gap = 0
+                last = cx
+            elif start is not None:
+                gap += 1
+                if gap >= 10 or cx == W:
+                    entries.append((start - 8, last + 9, row))
+                    start = None
+    return entries
+
+
+class Bar:
+    def __init__(self, window, entries):
+        self.window, self.entries = window, entries
+
+    def bar_y(self, index):
+        rows = max(e[2] for e in self.entries) + 1
+        top = 0 if self.window.full_screen else -rows * ROW
+        return top + self.entries[index][2] * ROW + ROW // 2
+
+    def entry_center(self, index):
+        left, right, _ = self.entries[index]
+        return ((left + right) // 2, self.bar_y(index))
+
+    def popup_top(self):
+        rows = max(e[2] for e in self.entries) + 1
+        return rows * ROW if self.window.full_screen else 0
+
+    def popup_left(self, index):
+        return max(self.entries[index][0], 0)
+
+    def open(self, index):
+        self.window.click(*self.entry_center(index))
+        left, top = self.popup_left(index), self.popup_top()
+        poll(f"the pop-up of {ENTRIES[index]} is open",
+             lambda s: near(self.window.pixel(s, left + 4, top + 4), LIGHT)
+             and near(self.window.pixel(s, *self.entry_center(index)), HIGHLIGHT, 40))
+
+    def close_with_escape(self, index):
+        self.window.key("Escape")
+        left, top = self.popup_left(index), self.popup_top()
+        poll(f"Escape closes the pop-up of {ENTRIES[index]}",
+             lambda s: not near(self.window.pixel(s, left + 4, top + 4), LIGHT))
+
+    def item_center(self, index, item):
+        return (self.popup_left(index) + 40, self.popup_top() + 1 + item * ROW + ROW // 2)
+
+    def choose(self, index, item):
+        self.open(index)
+        self.window.click(*self.item_center(index, item))
+        left, top = self.popup_left(index), self.popup_top()
+        poll(f"{ENTRIES[index]}: item {item} chosen, the pop-up closes",
+             lambda s: not near(self.window.pixel(s, left + 4, top + 4), LIGHT))
+
+    def item_count(self, shot, index):
+        left, top = self.popup_left(index), self.popup_top()
+        count = 0
+        while near(self.window.pixel(shot, left + 4, top + 1 + count * ROW + 2), LIGHT):
+            count += 1
+        return count
+
+    def checked(self, shot, index, item, depth=0):
+        left = self.popup_left(index) + 4 + 12 * depth
+        top = self.popup_top() + 1 + item * ROW + 4
+        marks = sum(dark(self.window.pixel(shot, left + dx, top + dy)) for dx in range(12) for dy in range(12))
+        return marks >= 4
+
+    def expect_checks(self, index, wanted):
+        """wanted: {item: (checked, depth)}"""
+        self.open(index)
+        shot = Shot()
+        for item, (on, depth) in wanted.items():
+            check(self.checked(shot, index, item, depth) == on,
+                  f"{ENTRIES[index]}: item {item} {'has' if on else 'has no'} check mark")
+        self.close_with_escape(index)
+
+
+def box_on_screen(window, shot):
+    """The title bar of an in-window box or dialog, found down the middle."""
+    for cy in range(H):
+        if near(window.pixel(shot, W // 2, cy), TITLE_BAR, 12):
+            return cy
+    return None
+
+
+# --- the files --------------------------------------------------------------
+
+def cursor_file():
+    """A 16 x 16 32-bit colour cursor with its hot spot at (3, 2)."""
+    size = 16
+    header = struct.pack("<IiiHHIIiiII", 40, size, 2 * size, 1, 32, 0, 0, 0, 0, 0, 0)
+    colours = b"".join(struct.pack("<BBBB", 0, 0, 255, 255) for _ in range(size * size))
+    mask = b"\0" * (4 * size)
+    image = header + colours + mask
+    directory = struct.pack("<HHH", 0, 2, 1) + struct.pack("<BBBBHHII", size, size, 0, 0, 3, 2, len(image), 22)
+    return directory + image
+
+
+def read_envdata(path):
+    data = open(path, "rb").read()
+    full, wave, speed, page = struct.unpack_from("<iiii", data, 0)
+    face_end = data.index(b"\0", 16)
+    face = data[16:face_end]
+    (cd,) = struct.unpack_from("<i", data, face_end + 1)
+    drive = data[face_end + 5:data.index(b"\0", face_end + 5)]
+    return dict(full=full, wave=wave, speed=speed, page=page, face=face, cd=cd, drive=drive)
+
+
+# --- the test ---------------------------------------------------------------
+
+def test(program, game):
+    with open(os.path.join(game, "0.txt"), "w", encoding="ascii") as f:
+        f.write(SCRIPT)
+    with open(os.path.join(game, "hand.cur"), "wb") as f:
+        f.write(cursor_file())
+    with open(os.path.join(game, "disc.cue"), "w") as f:
+        f.write('FILE "disc.bin" BINARY\n  TRACK 01 AUDIO\n    INDEX 01 00:00:00\n')
+    log = open(os.path.join(game, "program.log"), "w")
+    # A runtime folder of its own, so that engines other test runs start
+    # meanwhile do not hold the single-instance lock.
+    runtime = tempfile.mkdtemp(prefix="qr-e2e-run-")
+    env = dict(os.environ, XDG_RUNTIME_DIR=runtime)
+    # In a sanitizer build, X and SDL keep memory to the end of the process;
+    # the leak report would only speak of them.
+    env["ASAN_OPTIONS"] = (env.get("ASAN_OPTIONS", "") + ":detect_leaks=0").lstrip(":")
+    process = subprocess.Popen([program, game], stdout=log, stderr=subprocess.STDOUT, env=env)
+    try:
+        wid = run("xdotool", "search", "--sync", "--onlyvisible", "--name", CAPTION, timeout=20).split()[0]
+        window = Window(wid)
+
+        def strip_laid_out(_):
+            window.refresh()
+            return window.width == W and window.strip_height in (ROW, 2 * ROW)
+
+        poll(f"the window is {W} wide with a menu strip of whole rows", strip_laid_out)
+        run("xdotool", "windowfocus", "--sync", wid)
+        window.move(W // 2, H // 2)
+
+        rows = window.strip_height // ROW
+        shot = poll("the menu strip is drawn", lambda s: near(window.pixel(s, W - 4, -rows * ROW + 3), LIGHT))
+        entries = find_entries(window, shot, rows)
+        check(len(entries) == len(ENTRIES), f"the bar shows {len(ENTRIES)} entries (found {len(entries)})")
+        bar = Bar(window, entries)
+
+        # Radio groups: choose, then reopen and read the check marks.
+        bar.expect_checks(SCREEN, {0: (False, 0), 1: (True, 0)})
+        bar.choose(SPEED, 2)
+        bar.expect_checks(SPEED, {0: (False, 0), 1: (False, 0), 2: (True, 0)})
+        bar.choose(WAVE, 1)
+        bar.expect_checks(WAVE, {0: (False, 0), 1: (True, 0)})
+        bar.choose(DISPLAY, 1)
+        bar.expect_checks(DISPLAY, {0: (False, 0), 1: (True, 0)})
+        bar.choose(CD, 3)
+        bar.expect_checks(CD, {2: (False, 1), 3: (True, 1)})
+
+        # Fonts: the installed faces stand above デフォルト; choose the first.
+        bar.open(FONT)
+        font_items = bar.item_count(Shot(), FONT)
+        check(font_items >= 1, f"the font menu lists {font_items} items")
+        bar.close_with_escape(FONT)
+        if font_items > 1:
+            bar.choose(FONT, 0)
+            bar.expect_checks(FONT, {0: (True, 0), font_items - 1: (False, 0)})
+
+        # The version box, closed with Enter.
+        window.click(*bar.entry_center(VERSION))
+        poll("the version box shows", lambda s: box_on_screen(window, s) is not None)
+        window.key("Return")
+        poll("Enter closes the version box", lambda s: box_on_screen(window, s) is None)
+
+        # The CD drive dialog: the list drops down under its field; Escape
+        # closes the list, Down and Enter choose the first drive or image.
+        bar.choose(CD, 0)
+        title = poll("the CD drive dialog shows", lambda s: box_on_screen(window, s))
+        shot = Shot()
+        left = W // 2
+        while near(window.pixel(shot, left - 1, title), TITLE_BAR, 12):
+            left -= 1
+        field = (left - 1 + 12 + 20, title - 1 + ROW + 12 + 10)
+        window.click(*field)
+        # Left of the text of the list's first line: bare dialog while it is closed.
+        below = (left - 1 + 12 + 2, field[1] + 10 + 6)
+
+        def list_open(s):
+            return near(window.pixel(s, *below), WHITE, 8) or near(window.pixel(s, *below), HIGHLIGHT, 40)
+
+        poll("the drive list drops down", list_open)
+        window.key("Escape")
+        poll("Escape closes the drive list", lambda s: near(window.pixel(s, *below), LIGHT))
+        window.key("Down")
+        window.key("Return")
+        poll("OK closes the CD drive dialog", lambda s: box_on_screen(window, s) is None)
+
+        # Full screen and back.
+        bar.choose(SCREEN, 0)
+        window.full_screen = True
+
+        def full_screen_reached(_):
+            window.refresh()
+            return window.x == 0 and window.y == 0 and window.width > W
+
+        poll("フルスクリーン fills the screen", full_screen_reached)
+        window.move(W // 2, H // 2)
+        poll("in full screen the bar hides while the pointer is below it",
+             lambda s: all(window.pixel(s, cx, 5) == BLACK for cx in range(0, W, 16)))
+        window.move(W // 2, 3)
+        poll("in full screen the bar shows while the pointer is on it",
+             lambda s: near(window.pixel(s, W - 4, 3), LIGHT))
+        bar.expect_checks(SCREEN, {0: (True, 0), 1: (False, 0)})
+        window.move(W // 2, 3)
+        bar.choose(SCREEN, 1)
+        window.full_screen = False
+
+        def window_mode_reached(_):
+            window.refresh()
+            return window.width == W and window.height == H + rows * ROW
+
+        poll("ウィンドウ brings the window back", window_mode_reached)
+        check((window.x, window.y) == (20, 50), f"the window is back at (20, 50) (at ({window.x}, {window.y}))")
+        bar.expect_checks(SCREEN, {0: (False, 0), 1: (True, 0)})
+
+        # 終了 asks first; Enter answers はい.
+        check(process.poll() is None, "the program still runs")
+        window.click(*bar.entry_center(EXIT))
+        poll("終了 asks for confirmation", lambda s: box_on_screen(window, s) is not None)
+        window.key("Return")
+        status = process.wait(timeout=10)
+        check(status == 0, f"the program ends with status 0 (status {status})")
+    finally:
+        if process.poll() is None:
+            process.kill()
+            process.wait()
+        log.close()
+        shutil.rmtree(runtime, ignore_errors=True)
+
+    settings = read_envdata(os.path.join(game, "envdata"))
+    print("envdata:", settings)
+    check(settings["full"] == 0, "envdata: window mode")
+    check(settings["wave"] == 0, "envdata: ＷＡＶＥ オフ")
+    check(settings["speed"] == 2, "envdata: 文字速度 高速")
+    check(settings["page"] == 1, "envdata: 表示形式 一ページごと")
+    check(settings["cd"] == 0, "envdata: ＣＤ－ＤＡ再生 オフ")
+    check(settings["drive"] == b"D:\\", "envdata: the first drive or disc image, D:\\")
+    default_face = "ＭＳ ゴシック".encode("cp932")
+    if font_items > 1:
+        check(settings["face"] not in (b"", default_face), f"envdata: the chosen face ({settings['face']!r})")
+    else:
+        check(settings["face"] == default_face, "envdata: the default face")
+
+
+def main():
+    if len(sys.argv) != 2:
+        print(__doc__, file=sys.stderr)
+        return 2
+    program = os.path.abspath(sys.argv[1])
+    if os.environ.get("QR_E2E_ON_XVFB") != "1":
+        missing = [tool for tool in TOOLS if shutil.which(tool) is None]
+        if missing:
+            print("SKIP: the window test needs " + ", ".join(missing) +
+                  " (Debian packages xvfb, xauth, xdotool, imagemagick)")
+            return SKIP
+        env = dict(os.environ, QR_E2E_ON_XVFB="1")
+        return subprocess.call(["xvfb-run", "-a", "-s", "-screen 0 1024x768x24", sys.executable,
+                                os.path.abspath(__file__), program], env=env, timeout=170)
+    game = tempfile.mkdtemp(prefix="qr-e2e-")
+    started = time.time()
+    try:
+        test(program, game)
+    except (Failure, subprocess.SubprocessError) as problem:
+        print("FAILED:", problem, flush=True)
+        log = os.path.join(game, "program.log")
+        if os.path.exists(log):
+            print("program output:\n" + open(log, errors="replace").read())
+        return 1
+    finally:
+        print(f"({time.time() - started:.1f} s)")
+        shutil.rmtree(game, ignore_errors=True)
+    print("PASSED")
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
