@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "shell/process_resources.h"
 #include "graphics/graphics.h"
 #include "platform/headless/headless.h"
 #include "shell/shell.h"
@@ -174,7 +175,7 @@ inline std::string game(const std::string& defineLines, const std::string& start
 inline void setUpEngine(int width = 640, int height = 480) {
   headlessReset();
   headless.echoMessages = false;
-  delete theEngine;
+  discardEngine();  // lets go of what an earlier run held (its instance lock)
   theEngine = new Engine();
   theEngine->screenWidth = width;
   theEngine->screenHeight = height;

@@ -3,6 +3,7 @@
 
 #include <cstring>
 
+#include "shell/process_resources.h"
 #include "platform/headless/headless.h"
 #include "script/engine_text.h"
 #include "shell/menu.h"
@@ -14,7 +15,7 @@ struct MenuFixture : ::testing::Test {
   void SetUp() override {
     headlessReset();
     headless.echoMessages = false;
-    delete theEngine;
+    discardEngine();  // lets go of what an earlier run held (its instance lock)
     theEngine = new Engine();
     theEngine->screenWidth = 640;
     theEngine->screenHeight = 480;
