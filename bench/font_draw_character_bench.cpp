@@ -6,26 +6,12 @@
 #include <string>
 #include <vector>
 
-#include "graphics/graphics.h"
-#include "text/text.h"
-#include "text/text_window.h"
+#include "bench_engine.h"
 
 namespace {
 
-void setUpEngine() {
-  delete theEngine;
-  theEngine = new Engine();
-  theEngine->screenWidth = 640;
-  theEngine->screenHeight = 480;
-  platformCreateWindow(640, 480);
-  createScreenSurfaces();
-  startTextWindow();
-  resetTextForGame();
-  prepareTextFont();
-}
-
 void BM_DrawCharacterAgain(benchmark::State& state) {
-  setUpEngine();
+  setUpTextEngine();
   theEngine->textBold = (int32_t)state.range(0);
   prepareTextFont();
   std::string cell = platformUtf8ToSjis("漢");
@@ -33,7 +19,7 @@ void BM_DrawCharacterAgain(benchmark::State& state) {
 }
 
 void BM_DrawCharacterFirstTime(benchmark::State& state) {
-  setUpEngine();
+  setUpTextEngine();
   theEngine->textBold = (int32_t)state.range(0);
   prepareTextFont();
   // Level-1 kanji, far more than the cells kept, walked in order.

@@ -4,21 +4,12 @@
 
 #include <string>
 
-#include "graphics/graphics.h"
-#include "text/text.h"
-#include "text/text_window.h"
+#include "bench_engine.h"
 
 namespace {
 
 void BM_TypeFullPageInSkipMode(benchmark::State& state) {
-  delete theEngine;
-  theEngine = new Engine();
-  theEngine->screenWidth = 640;
-  theEngine->screenHeight = 480;
-  platformCreateWindow(640, 480);
-  createScreenSurfaces();
-  startTextWindow();
-  resetTextForGame();
+  setUpTextEngine();
   resetTextDisplayForPass();
   Engine& e = *theEngine;
   e.skipMode = 1;

@@ -6,20 +6,6 @@ using namespace graphics_test;
 
 namespace {
 
-class InGameFolder : public ::testing::Test {
- protected:
-  void SetUp() override {
-    here_ = getcwd(nullptr, 0);
-    ASSERT_EQ(chdir(folder_.path().c_str()), 0);
-    setUpEngine();
-  }
-  void TearDown() override {
-    if (chdir(here_) != 0) perror("chdir");
-    free(here_);
-  }
-  GameFolder folder_;
-  char* here_ = nullptr;
-};
 
 using ImageTags = InGameFolder;
 

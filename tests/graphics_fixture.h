@@ -184,4 +184,20 @@ inline void setUpEngine(int width = 640, int height = 480) {
   resetSceneForGame();
 }
 
+// A test that runs inside a fresh game folder with a fresh engine.
+class InGameFolder : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    here_ = getcwd(nullptr, 0);
+    ASSERT_EQ(chdir(folder_.path().c_str()), 0);
+    setUpEngine();
+  }
+  void TearDown() override {
+    if (chdir(here_) != 0) perror("chdir");
+    free(here_);
+  }
+  GameFolder folder_;
+  char* here_ = nullptr;
+};
+
 }  // namespace graphics_test

@@ -130,20 +130,7 @@ TEST_P(BlendKernels, MaskedBlendGivesTheTableBytesForEveryMaskAndLevel) {
 
 INSTANTIATE_TEST_SUITE_P(Widths, BlendKernels, ::testing::Values(0, 1, 2));
 
-class BmpFiles : public ::testing::Test {
- protected:
-  void SetUp() override {
-    here_ = getcwd(nullptr, 0);
-    ASSERT_EQ(chdir(folder_.path().c_str()), 0);
-    setUpEngine();
-  }
-  void TearDown() override {
-    if (chdir(here_) != 0) perror("chdir");
-    free(here_);
-  }
-  GameFolder folder_;
-  char* here_ = nullptr;
-};
+class BmpFiles : public InGameFolder {};
 
 TEST_F(BmpFiles, RowsArePaddedToFourBytes) {
   EXPECT_EQ(dibStride(1, 24), 4);
