@@ -19,6 +19,8 @@ import time
 SKIP = 77
 TOOLS = ["xvfb-run", "xauth", "xdotool", "import"]
 CAPTION = "Quillrune window test"
+DEMO_CAPTION = "Quillrune demo"
+DEMO = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "demo")
 W, H = 640, 480
 ROW = 20                    # height of a bar row and of a pop-up item
 LIGHT = (0xF0, 0xF0, 0xF0)  # menus and dialogs
@@ -423,6 +425,40 @@ def test(program, game):
         check(settings["face"] == default_face, "envdata: the default face")
 
 
+def test_demo(program, demo):
+    """The bundled demo starts in the real window with its menu bar and
+    shows its pictures."""
+    game = tempfile.mkdtemp(prefix="qr-e2e-demo-")
+    runtime = tempfile.mkdtemp(prefix="qr-e2e-run-")
+    for name in os.listdir(demo):
+        shutil.copy(os.path.join(demo, name), game)
+    env = dict(os.environ, XDG_RUNTIME_DIR=runtime)
+    env["ASAN_OPTIONS"] = (env.get("ASAN_OPTIONS", "") + ":detect_leaks=0").lstrip(":")
+    log = open(os.path.join(game, "program.log"), "w")
+    process = subprocess.Popen([program, game], stdout=log, stderr=subprocess.STDOUT, env=env)
+    try:
+        wid = run("xdotool", "search", "--sync", "--onlyvisible", "--name", DEMO_CAPTION, timeout=30).split()[0]
+        window = Window(wid)
+
+        def strip_laid_out(_):
+            window.refresh()
+            return window.width == W and window.strip_height in (ROW, 2 * ROW)
+
+        poll("the demo's window is 640 wide with a menu strip", strip_laid_out, timeout=10)
+        rows = window.strip_height // ROW
+        poll("the demo draws its menu bar", lambda s: near(window.pixel(s, W - 4, -rows * ROW + 3), LIGHT),
+             timeout=10)
+        points = [(x, y) for x in range(40, W, 80) for y in range(40, H, 80)]
+        poll("the demo shows its pictures", lambda s: any(not dark(window.pixel(s, x, y)) for x, y in points),
+             timeout=30)
+    finally:
+        process.kill()
+        process.wait()
+        log.close()
+        shutil.rmtree(game, ignore_errors=True)
+        shutil.rmtree(runtime, ignore_errors=True)
+
+
 def main():
     if len(sys.argv) != 2:
         print(__doc__, file=sys.stderr)
@@ -440,6 +476,7 @@ def main():
     game = tempfile.mkdtemp(prefix="qr-e2e-")
     started = time.time()
     try:
+        test_demo(program, DEMO)
         test(program, game)
     except (Failure, subprocess.SubprocessError) as problem:
         print("FAILED:", problem, flush=True)
