@@ -37,6 +37,9 @@ void buildLabelTable();
 void jumpToLabel(const std::string& name);
 
 // Variables
+// Reads a first argument that must be a numeric variable (%n); anything else
+// is a 構文エラー with the message given (UTF-8). Gives the variable number.
+int32_t readNumericVariable(const char* messageUtf8);
 void applyIntLimits();
 uint32_t drawRandom();
 void clearVariableBounds();

@@ -20,8 +20,6 @@ int32_t readTarget(bool allowNumeric, bool allowString, const char* messageUtf8,
   return checkVariableNumber(readNumber());
 }
 
-int32_t readNumericTarget(const char* messageUtf8) { return readTarget(true, false, messageUtf8); }
-
 int32_t readNextNumber() {
   expectComma();
   return readNumber();
@@ -51,7 +49,7 @@ void cmdMov(int) {
 // mov3 .. mov10: the count of values is in the command word.
 void cmdMovN(int count, const char* messageUtf8) {
   Engine& e = *theEngine;
-  int32_t v = readNumericTarget(messageUtf8);
+  int32_t v = readNumericVariable(messageUtf8);
   for (int i = 0; i < count; i++) {
     int32_t value = readNextNumber();
     e.numVars[checkVariableNumber(wrapAdd(v, i))] = value;
@@ -84,7 +82,7 @@ void cmdAdd(int) {
 template <typename Op>
 void arithmetic(const char* messageUtf8, Op op) {
   Engine& e = *theEngine;
-  int32_t v = readNumericTarget(messageUtf8);
+  int32_t v = readNumericVariable(messageUtf8);
   int32_t operand = readNextNumber();
   e.numVars[v] = op(e.numVars[v], operand);
   applyIntLimits();
@@ -111,14 +109,14 @@ void cmdMod(int) {
 
 void cmdInc(int) {
   Engine& e = *theEngine;
-  int32_t v = readNumericTarget("incの引数は数字変数です。");
+  int32_t v = readNumericVariable("incの引数は数字変数です。");
   e.numVars[v] = wrapAdd(e.numVars[v], 1);
   applyIntLimits();
 }
 
 void cmdDec(int) {
   Engine& e = *theEngine;
-  int32_t v = readNumericTarget("decの引数は数字変数です。");
+  int32_t v = readNumericVariable("decの引数は数字変数です。");
   e.numVars[v] = wrapSub(e.numVars[v], 1);
   applyIntLimits();
 }
@@ -133,7 +131,7 @@ void cmdRnd(int) {
 
 void cmdRnd2(int) {
   Engine& e = *theEngine;
-  int32_t v = readNumericTarget("rnd2の第一引数は数字変数です。");
+  int32_t v = readNumericVariable("rnd2の第一引数は数字変数です。");
   int32_t low = readNextNumber();
   int32_t high = readNextNumber();
   // Worked in 64 bits so that wide ranges neither overflow nor divide by 0;
@@ -147,13 +145,13 @@ void cmdRnd2(int) {
 
 void cmdLen(int) {
   Engine& e = *theEngine;
-  int32_t v = readNumericTarget("lenの第一引数は数字変数です。");
+  int32_t v = readNumericVariable("lenの第一引数は数字変数です。");
   e.numVars[v] = (int32_t)readNextString().size();
 }
 
 void cmdCmp(int) {
   Engine& e = *theEngine;
-  int32_t v = readNumericTarget("cmpの第一引数は数字変数です。");
+  int32_t v = readNumericVariable("cmpの第一引数は数字変数です。");
   std::string a = readNextString();
   std::string b = readNextString();
   int order = strcmp(a.c_str(), b.c_str());
@@ -219,6 +217,8 @@ void cmdStralias(int) {
 }
 
 }  // namespace
+
+int32_t readNumericVariable(const char* messageUtf8) { return readTarget(true, false, messageUtf8); }
 
 void applyIntLimits() {
   Engine& e = *theEngine;

@@ -56,15 +56,6 @@ bool autoModeDone(uint32_t start) {
   return e.autoMode && waveAllowsAutoMode() && start + (uint32_t)e.autoModeTime <= now();
 }
 
-// Reads %n for a handler whose argument must be a numeric variable.
-int32_t readNumericVariable(const char* messageUtf8) {
-  Engine& e = *theEngine;
-  skipBlanks();
-  if (e.scriptText[e.scriptPos] != '%') scriptError(engineText("構文エラー"), engineText(messageUtf8));
-  e.scriptPos++;
-  return checkVariableNumber(readNumber());
-}
-
 void setCursor(bool relative) {
   Engine& e = *theEngine;
   int32_t n = readNumber();
