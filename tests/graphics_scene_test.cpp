@@ -161,6 +161,28 @@ TEST_F(SceneScript, NumberDisplaysDrawTheirValueRightAligned) {
   EXPECT_EQ(redIn(100, 150, 100, 124), 0);
 }
 
+TEST_F(SceneScript, WindowEraseViewUnderModeSayaLeavesOutTheWindowsSprites) {
+  const std::string scene =
+      "lsp 9,\":c;red.bmp\",0,0\nlsp 10,\":c;green.bmp\",100,0\nlsp 200,\":c;red.bmp\",200,0\n"
+      "bar 0,100,0,100,50,5,100,#0000ff\nprint 1\n";
+  struct Case {
+    int modeSaya, windowEraseView;
+    bool windowLayersShown;
+  } cases[] = {{0, 0, true}, {1, 0, true}, {0, 1, true}, {1, 1, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "mode_saya " << c.modeSaya << ", window erase " << c.windowEraseView);
+    run(scene);
+    theEngine->modeSaya = c.modeSaya;
+    theEngine->windowEraseView = c.windowEraseView;
+    composeScreen(nullptr);
+    ImageSlot& composed = theEngine->composeImage;
+    EXPECT_EQ(slotPixel(composed, 5, 5), c.windowLayersShown ? kRed : kBackground);  // sprite 9
+    EXPECT_EQ(slotPixel(composed, 5, 102), c.windowLayersShown ? (Rgb{0, 0, 255}) : kBackground);  // the bar
+    EXPECT_EQ(slotPixel(composed, 105, 5), kGreen);  // sprite 10 is the scene's
+    EXPECT_EQ(slotPixel(composed, 205, 5), kRed);
+  }
+}
+
 struct ErrorCase {
   const char* lines;
   const char* message;

@@ -31,8 +31,16 @@ void composeBackground(const Block& block) {
   blitSlot(e.composeImage, block.left, block.top, within(w), within(h), e.backgroundImage, within(sx), within(sy));
 }
 
+// Under mode_saya sprites 0 .. 9, the gauges and the numbers belong to the
+// text window, so the window-erase view leaves them out with it.
+bool windowErasedWithSprites() {
+  Engine& e = *theEngine;
+  return e.windowEraseView && e.modeSaya;
+}
+
 void composeSprite(int n, const DirtyRect& clip) {
   Engine& e = *theEngine;
+  if (n <= 9 && windowErasedWithSprites()) return;
   if (e.spriteTag[n][0] && e.spriteVisible[n]) drawImage(e.spriteImage[n], e.composeImage, &clip, e.spriteX[n], e.spriteY[n]);
 }
 
@@ -150,7 +158,9 @@ void composeScreen(const DirtyRect* rect) {
     if (e.standTag[i][0]) drawImage(e.standImage[i], e.composeImage, &r, e.standX[i], e.standY[i]);
   for (int n = z; n >= 0; n--) composeSprite(n, r);
   applyFilters(block);
-  drawGauges(r);
-  drawNumbers(r);
+  if (!windowErasedWithSprites()) {
+    drawGauges(r);
+    drawNumbers(r);
+  }
   if (e.textWindowComposed) drawTextLayer(&r);
 }

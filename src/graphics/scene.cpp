@@ -391,4 +391,5 @@ void resetSceneForGame() {
   e.tintOn = 0;
   e.negaMode = 0;
   e.dirtyRect = DirtyRect{0, 0, 0, 0};
+  e.windowEraseView = 0;
 }
