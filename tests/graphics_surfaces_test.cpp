@@ -19,12 +19,12 @@ TEST(BlendTable, IsTheFlooredProductAndMatchesTheIntegerForm) {
   EXPECT_EQ(blendTable[254][254], 253);
 }
 
-// Every kernel form: table only, 16-byte and 32-byte vectors (where the
+// Every kernel form: table only, 16-, 32- and 64-byte vectors (where the
 // processor has them).
 class BlendKernels : public ::testing::TestWithParam<int> {
  protected:
   void SetUp() override { limitVectorKernels(GetParam()); }
-  void TearDown() override { limitVectorKernels(2); }
+  void TearDown() override { limitVectorKernels(3); }
 };
 
 std::vector<uint8_t> randomBytes(size_t n, uint32_t seed) {
@@ -66,7 +66,7 @@ TEST_P(BlendKernels, MaskedBlendOfOpaqueAndClearRunsMatchesTheTable) {
 }
 
 TEST_P(BlendKernels, WipeBlendGivesTheTableBytesAtEveryLevel) {
-  for (size_t pixels : {1u, 10u, 11u, 257u}) {
+  for (size_t pixels : {1u, 10u, 11u, 31u, 32u, 33u, 257u}) {
     auto under = randomBytes(3 * pixels, 13), over = randomBytes(3 * pixels, 14), mask = randomBytes(3 * pixels, 15);
     for (int32_t level = 0; level < 512; level++) {
       std::vector<uint8_t> fast(3 * pixels), reference(3 * pixels);
@@ -114,7 +114,7 @@ TEST_P(BlendKernels, InPlaceUniformBlendMatchesTheTable) {
 }
 
 TEST_P(BlendKernels, MaskedBlendGivesTheTableBytesForEveryMaskAndLevel) {
-  for (size_t pixels : {1u, 5u, 6u, 7u, 10u, 11u, 20u, 256u, 641u}) {
+  for (size_t pixels : {1u, 5u, 6u, 7u, 10u, 11u, 20u, 31u, 32u, 33u, 63u, 64u, 65u, 97u, 256u, 641u}) {
     auto src = randomBytes(3 * pixels, 6), start = randomBytes(3 * pixels, 7);
     auto mask = randomBytes(3 * pixels, 8);
     if (pixels == 256)
@@ -128,7 +128,7 @@ TEST_P(BlendKernels, MaskedBlendGivesTheTableBytesForEveryMaskAndLevel) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Widths, BlendKernels, ::testing::Values(0, 1, 2));
+INSTANTIATE_TEST_SUITE_P(Widths, BlendKernels, ::testing::Values(0, 1, 2, 3));
 
 class BmpFiles : public InGameFolder {};
 

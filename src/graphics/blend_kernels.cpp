@@ -1,7 +1,10 @@
-// Row kernels. The x86-64 forms work on 16 bytes at a time in 16-bit lanes;
-// the alpha-mask form needs a byte shuffle and is chosen at run time when
-// the processor has one. Every form gives the table's bytes exactly.
+// Row kernels: the table forms and the 16-byte vector forms. The x86-64
+// forms work on 16 bytes at a time in 16-bit lanes; the alpha-mask form
+// needs a byte shuffle and is chosen at run time when the processor has
+// one, as are the 32-byte forms of blend_kernels_wide.cpp. Every form gives
+// the table's bytes exactly.
 #include "graphics/blend_kernels.h"
+#include "graphics/blend_kernels_wide.h"
 
 #include <cstring>
 
@@ -71,178 +74,6 @@ inline __m128i blend16(__m128i over, __m128i under, __m128i wLo, __m128i wHi) {
   return _mm_packus_epi16(lo, hi);
 }
 
-__attribute__((target("avx2"))) inline __m256i divide255x2(__m256i t) {
-  return _mm256_srli_epi16(_mm256_mulhi_epu16(t, _mm256_set1_epi16((short)0x8081)), 7);
-}
-
-// Thirty-two bytes of over on under with one weight a byte.
-__attribute__((target("avx2"))) inline __m256i blend32(__m256i over, __m256i under, __m256i w) {
-  __m256i zero = _mm256_setzero_si256();
-  __m256i full = _mm256_set1_epi16(255);
-  __m256i wLo = _mm256_unpacklo_epi8(w, zero), wHi = _mm256_unpackhi_epi8(w, zero);
-  __m256i lo = _mm256_add_epi16(divide255x2(_mm256_mullo_epi16(_mm256_unpacklo_epi8(over, zero), wLo)),
-                                divide255x2(_mm256_mullo_epi16(_mm256_unpacklo_epi8(under, zero),
-                                                               _mm256_sub_epi16(full, wLo))));
-  __m256i hi = _mm256_add_epi16(divide255x2(_mm256_mullo_epi16(_mm256_unpackhi_epi8(over, zero), wHi)),
-                                divide255x2(_mm256_mullo_epi16(_mm256_unpackhi_epi8(under, zero),
-                                                               _mm256_sub_epi16(full, wHi))));
-  return _mm256_packus_epi16(lo, hi);
-}
-
-// Room for the last pixels of a row, copied out to go through one more step.
-constexpr size_t kTailBytes = 48;
-
-// Ten pixels (30 bytes) at p as the two halves of one register: bytes
-// 0 .. 15 and bytes 14 .. 29. The two bytes both halves hold get the same
-// result, and nothing past the ten pixels is written, so the next ten
-// pixels are read without waiting for these stores.
-__attribute__((target("avx2"))) inline __m256i loadTenPixels(const uint8_t* p) {
-  return _mm256_inserti128_si256(_mm256_castsi128_si256(_mm_loadu_si128((const __m128i*)p)),
-                                 _mm_loadu_si128((const __m128i*)(p + 14)), 1);
-}
-
-__attribute__((target("avx2"))) inline void storeTenPixels(uint8_t* p, __m256i v) {
-  _mm_storeu_si128((__m128i*)(p + 14), _mm256_extracti128_si256(v, 1));
-  _mm_storeu_si128((__m128i*)p, _mm256_castsi256_si128(v));
-}
-
-// Byte 3j of v spread over bytes 3j .. 3j + 2 (five pixels); byte 15 becomes 0.
-__attribute__((target("avx2"))) inline __m128i spreadFivePixels(__m128i v) {
-  const __m128i spread = _mm_setr_epi8(0, 0, 0, 3, 3, 3, 6, 6, 6, 9, 9, 9, 12, 12, 12, -128);
-  return _mm_shuffle_epi8(v, spread);
-}
-
-// The mask's blue byte of each of ten pixels, over all its bytes, in the
-// layout of loadTenPixels: reads bytes 0 .. 27 of the mask only.
-__attribute__((target("avx2"))) inline __m256i tenMaskBlues(const uint8_t* m) {
-  const __m128i low = _mm_setr_epi8(0, 0, 0, 3, 3, 3, 6, 6, 6, 9, 9, 9, 12, 12, 12, 15);   // bytes 0 .. 15
-  const __m128i high = _mm_setr_epi8(0, 3, 3, 3, 6, 6, 6, 9, 9, 9, 12, 12, 12, 15, 15, 15);  // bytes 14 .. 29, from 12
-  __m128i a = _mm_shuffle_epi8(_mm_loadu_si128((const __m128i*)m), low);
-  __m128i b = _mm_shuffle_epi8(_mm_loadu_si128((const __m128i*)(m + 12)), high);
-  return _mm256_inserti128_si256(_mm256_castsi128_si256(a), b, 1);
-}
-
-// Per-byte values of pixels 0 .. 4 (a) and 5 .. 9 (b), each spread over its
-// pixel's bytes, in the layout of loadTenPixels.
-__attribute__((target("avx2"))) inline __m256i tenPixelLayout(__m128i a, __m128i b) {
-  __m128i shifted = _mm_slli_si128(a, 1);
-  __m128i low = _mm_alignr_epi8(b, shifted, 1);    // a0 .. a14, b0
-  __m128i high = _mm_alignr_epi8(b, shifted, 15);  // a14, b0 .. b14
-  return _mm256_inserti128_si256(_mm256_castsi128_si256(low), high, 1);
-}
-
-__attribute__((target("avx2"))) void blendBytesWide(uint8_t* out, const uint8_t* under, const uint8_t* over,
-                                                    size_t n, uint32_t level, int parity) {
-  const __m256i w = _mm256_set1_epi8((char)level);
-  __m256i select = _mm256_set1_epi8((char)0xFF);
-  if (parity == 0) select = _mm256_set1_epi16(0x00FF);
-  if (parity == 1) select = _mm256_set1_epi16((short)0xFF00);
-  size_t i = 0;
-  for (; i + 32 <= n; i += 32) {
-    __m256i blended = blend32(_mm256_loadu_si256((const __m256i*)(over + i)),
-                              _mm256_loadu_si256((const __m256i*)(under + i)), w);
-    if (parity >= 0) blended = _mm256_blendv_epi8(_mm256_loadu_si256((const __m256i*)(out + i)), blended, select);
-    _mm256_storeu_si256((__m256i*)(out + i), blended);
-  }
-  if (i < n) blendBytesByTable(out + i, under + i, over + i, n - i, level, parity);  // i is even
-}
-
-__attribute__((target("avx2"))) inline void tenMaskedPixels(uint8_t* d, const uint8_t* s, const uint8_t* m,
-                                                           int32_t level) {
-  const __m256i full8 = _mm256_set1_epi8((char)0xFF);
-  const __m256i zero = _mm256_setzero_si256();
-  const __m256i levelLanes = _mm256_set1_epi16((short)(level < 0 ? 0 : level));
-  __m256i blue = tenMaskBlues(m);
-  __m256i u = _mm256_sub_epi8(full8, blue);  // 255 - m
-  if (level >= 0) {
-    __m256i lo = divide255x2(_mm256_mullo_epi16(_mm256_unpacklo_epi8(u, zero), levelLanes));
-    __m256i hi = divide255x2(_mm256_mullo_epi16(_mm256_unpackhi_epi8(u, zero), levelLanes));
-    u = _mm256_packus_epi16(lo, hi);
-  }
-  // Pictures are mostly fully opaque or fully clear: those blocks need no arithmetic.
-  if (_mm256_testz_si256(u, u)) return;
-  if (_mm256_movemask_epi8(_mm256_cmpeq_epi8(u, full8)) == -1) {
-    storeTenPixels(d, loadTenPixels(s));
-    return;
-  }
-  storeTenPixels(d, blend32(loadTenPixels(s), loadTenPixels(d), u));
-}
-
-__attribute__((target("avx2"))) void blendMaskedPixelsWide(uint8_t* dst, const uint8_t* src, const uint8_t* mask,
-                                                           size_t pixels, int32_t level) {
-  size_t i = 0;
-  for (; i + 10 <= pixels; i += 10) tenMaskedPixels(dst + 3 * i, src + 3 * i, mask + 3 * i, level);
-  if (i < pixels) {
-    // The last pixels go through the same step in padded copies.
-    size_t bytes = 3 * (pixels - i);
-    alignas(32) uint8_t d[kTailBytes] = {}, s[kTailBytes] = {}, m[kTailBytes] = {};
-    memcpy(d, dst + 3 * i, bytes);
-    memcpy(s, src + 3 * i, bytes);
-    memcpy(m, mask + 3 * i, bytes);
-    tenMaskedPixels(d, s, m, level);
-    memcpy(dst + 3 * i, d, bytes);
-  }
-}
-
-// Key pixels of five pixels at p: 0xFF over each pixel equal to the key.
-__attribute__((target("avx2"))) inline __m128i fiveKeyPixels(const uint8_t* p, __m128i key) {
-  __m128i equal = _mm_cmpeq_epi8(_mm_loadu_si128((const __m128i*)p), key);
-  return spreadFivePixels(_mm_and_si128(equal, _mm_and_si128(_mm_srli_si128(equal, 1), _mm_srli_si128(equal, 2))));
-}
-
-__attribute__((target("avx2"))) inline void tenKeyedPixels(uint8_t* to, const uint8_t* p, __m128i key, int32_t level) {
-  __m256i keep = tenPixelLayout(fiveKeyPixels(p, key), fiveKeyPixels(p + 15, key));
-  __m256i s = loadTenPixels(p), d = loadTenPixels(to);
-  __m256i out = level < 0 ? _mm256_blendv_epi8(s, d, keep)
-                          : blend32(s, d, _mm256_andnot_si256(keep, _mm256_set1_epi8((char)level)));
-  storeTenPixels(to, out);
-}
-
-__attribute__((target("avx2"))) void keyedPixelsWide(uint8_t* dst, const uint8_t* src, size_t pixels,
-                                                     uint32_t keyRgb, int32_t level, size_t& done) {
-  const __m128i key = _mm_setr_epi8((char)(keyRgb & 0xFF), (char)((keyRgb >> 8) & 0xFF), (char)((keyRgb >> 16) & 0xFF),
-                                    (char)(keyRgb & 0xFF), (char)((keyRgb >> 8) & 0xFF), (char)((keyRgb >> 16) & 0xFF),
-                                    (char)(keyRgb & 0xFF), (char)((keyRgb >> 8) & 0xFF), (char)((keyRgb >> 16) & 0xFF),
-                                    (char)(keyRgb & 0xFF), (char)((keyRgb >> 8) & 0xFF), (char)((keyRgb >> 16) & 0xFF),
-                                    (char)(keyRgb & 0xFF), (char)((keyRgb >> 8) & 0xFF), (char)((keyRgb >> 16) & 0xFF), 0);
-  size_t i = 0;
-  for (; i + 11 <= pixels; i += 10) tenKeyedPixels(dst + 3 * i, src + 3 * i, key, level);
-  if (i < pixels && level < 0 && pixels >= 11) {
-    // A plain keyed copy may do pixels twice: the last full step ends one
-    // pixel short of the end, and that pixel is done on its own.
-    tenKeyedPixels(dst + 3 * (pixels - 11), src + 3 * (pixels - 11), key, level);
-    done = pixels - 1;
-    return;
-  }
-  if (i < pixels) {
-    size_t bytes = 3 * (pixels - i);
-    alignas(32) uint8_t d[kTailBytes] = {}, s[kTailBytes] = {};
-    memcpy(d, dst + 3 * i, bytes);
-    memcpy(s, src + 3 * i, bytes);
-    tenKeyedPixels(d, s, key, level);
-    memcpy(dst + 3 * i, d, bytes);
-  }
-  done = pixels;
-}
-
-__attribute__((target("avx2"))) inline void tenWipePixels(uint8_t* out, const uint8_t* under, const uint8_t* over,
-                                                         const uint8_t* m, int32_t level) {
-  const __m256i zero = _mm256_setzero_si256();
-  const __m256i levelLanes = _mm256_set1_epi16((short)level);
-  const __m256i full = _mm256_set1_epi16(255);
-  __m256i blue = tenMaskBlues(m);
-  __m256i lo = _mm256_min_epi16(_mm256_max_epi16(_mm256_sub_epi16(levelLanes, _mm256_unpacklo_epi8(blue, zero)), zero), full);
-  __m256i hi = _mm256_min_epi16(_mm256_max_epi16(_mm256_sub_epi16(levelLanes, _mm256_unpackhi_epi8(blue, zero)), zero), full);
-  storeTenPixels(out, blend32(loadTenPixels(over), loadTenPixels(under), _mm256_packus_epi16(lo, hi)));
-}
-
-__attribute__((target("avx2"))) void blendWipePixelsWide(uint8_t* out, const uint8_t* under, const uint8_t* over,
-                                                         const uint8_t* mask, size_t pixels, int32_t level) {
-  size_t i = 0;
-  for (; i + 10 <= pixels; i += 10) tenWipePixels(out + 3 * i, under + 3 * i, over + 3 * i, mask + 3 * i, level);
-  blendWipePixelsByTable(out + 3 * i, under + 3 * i, over + 3 * i, mask + 3 * i, pixels - i, level);
-}
-
 __attribute__((target("ssse3"))) void blendMaskedPixelsShuffled(uint8_t* dst, const uint8_t* src,
                                                                 const uint8_t* mask, size_t pixels,
                                                                 int32_t level) {
@@ -272,11 +103,16 @@ __attribute__((target("ssse3"))) void blendMaskedPixelsShuffled(uint8_t* dst, co
   blendMaskedPixelsByTable(dst + 3 * i, src + 3 * i, mask + 3 * i, pixels - i, level);
 }
 
-int widestKernels = 2;  // lowered by the tests to reach every form
+int widestKernels = 3;  // lowered by the tests to reach every form
 
 bool hasShuffle() {
   static const bool has = __builtin_cpu_supports("ssse3");
   return has && widestKernels >= 1;
+}
+
+bool hasWidestVectors() {
+  static const bool has = __builtin_cpu_supports("avx512bw") && __builtin_cpu_supports("avx512vbmi");
+  return has && widestKernels >= 3;
 }
 
 bool hasWideVectors() {
@@ -314,7 +150,9 @@ void blendBytes(uint8_t* out, const uint8_t* under, const uint8_t* over, size_t 
 }
 
 void blendMaskedPixels(uint8_t* dst, const uint8_t* src, const uint8_t* mask, size_t pixels, int32_t level) {
-  if (hasWideVectors())
+  if (hasWidestVectors())
+    blendMaskedPixelsWidest(dst, src, mask, pixels, level);
+  else if (hasWideVectors())
     blendMaskedPixelsWide(dst, src, mask, pixels, level);
   else if (hasShuffle())
     blendMaskedPixelsShuffled(dst, src, mask, pixels, level);

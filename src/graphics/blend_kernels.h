@@ -23,8 +23,8 @@ void keyedPixels(uint8_t* dst, const uint8_t* src, size_t pixels, uint32_t keyRg
 void blendWipePixels(uint8_t* out, const uint8_t* under, const uint8_t* over, const uint8_t* mask, size_t pixels,
                      int32_t level);
 
-// Uses no vector forms wider than: 0 none, 1 16-byte, 2 32-byte (the
-// default: the widest the processor has). For the tests.
+// Uses no vector forms wider than: 0 none, 1 16-byte, 2 32-byte, 3 64-byte
+// (the default: the widest the processor has). For the tests.
 void limitVectorKernels(int widest);
 
 // Reference forms, straight from the table; used by the tests.

@@ -38,7 +38,9 @@ void drawRows24(ImageSlot& slot, ImageSlot& target, const DrawSpan& span, int32_
     memcpy(dst, src, (size_t)tStride * span.height);
     return;
   }
-  for (int32_t j = 0; j < span.height; j++) {
+  // Bottom row first: rows then follow each other upwards in memory, which
+  // the processor's prefetching follows best.
+  for (int32_t j = span.height - 1; j >= 0; j--) {
     const uint8_t* src = im.bits.data() + (size_t)(im.height - span.sourceTop - j - 1) * sStride + 3 * (size_t)span.sourceX;
     uint8_t* dst = t.bits.data() + (size_t)(t.height - (span.y + j) - 1) * tStride + 3 * (size_t)span.x;
     switch (slot.transMode) {

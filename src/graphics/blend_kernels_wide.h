@@ -1,0 +1,16 @@
+// The AVX2 and AVX-512 forms of the row kernels; call them only when the
+// processor has those instructions. Each gives the same bytes as its table form in blend_kernels.h.
+#pragma once
+#include <cstddef>
+#include <cstdint>
+
+#if defined(__x86_64__)
+void blendBytesWide(uint8_t* out, const uint8_t* under, const uint8_t* over, size_t n, uint32_t level, int parity);
+void blendMaskedPixelsWide(uint8_t* dst, const uint8_t* src, const uint8_t* mask, size_t pixels, int32_t level);
+void blendWipePixelsWide(uint8_t* out, const uint8_t* under, const uint8_t* over, const uint8_t* mask, size_t pixels,
+                         int32_t level);
+// The 64-byte form; only when the processor has AVX-512 BW and VBMI.
+void blendMaskedPixelsWidest(uint8_t* dst, const uint8_t* src, const uint8_t* mask, size_t pixels, int32_t level);
+// Does the first `done` pixels; the caller does the rest by table.
+void keyedPixelsWide(uint8_t* dst, const uint8_t* src, size_t pixels, uint32_t keyRgb, int32_t level, size_t& done);
+#endif
