@@ -92,9 +92,11 @@ TEST_P(BlendKernels, KeyedPixelsLeaveExactlyTheKeyColour) {
   // Colours from a small set, so that keys, near keys and runs all occur.
   const uint8_t colours[4][3] = {{56, 34, 12}, {57, 34, 12}, {56, 35, 12}, {1, 2, 3}};
   std::mt19937 random(9);
-  for (size_t pixels : {1u, 10u, 11u, 12u, 21u, 640u}) {
+  for (size_t pixels : {1u, 10u, 11u, 12u, 21u, 64u, 65u, 129u, 640u}) {
     std::vector<uint8_t> src(3 * pixels);
     for (size_t i = 0; i < pixels; i++) memcpy(&src[3 * i], colours[random() % 4], 3);
+    if (pixels == 640)  // a long run of the key and one of drawn pixels
+      for (size_t i = 64; i < 320; i++) memcpy(&src[3 * i], colours[i < 200 ? 0 : 3], 3);
     auto start = randomBytes(3 * pixels, 10);
     for (int32_t level : {-1, 0, 1, 100, 128, 254, 255}) {
       auto fast = start, reference = start;
@@ -124,6 +126,23 @@ TEST_P(BlendKernels, MaskedBlendGivesTheTableBytesForEveryMaskAndLevel) {
       blendMaskedPixels(fast.data(), src.data(), mask.data(), pixels, level);
       blendMaskedPixelsByTable(reference.data(), src.data(), mask.data(), pixels, level);
       ASSERT_EQ(fast, reference) << "pixels " << pixels << " level " << level;
+    }
+  }
+}
+
+TEST_P(BlendKernels, MaskedBlendOfOneMaskValueMatchesTheTableAtEveryLevel) {
+  // A whole row of one mask value: where the vector forms decide that the
+  // picture is left out or copied whole, every value and level on either side.
+  const size_t pixels = 70;
+  auto src = randomBytes(3 * pixels, 16), start = randomBytes(3 * pixels, 17);
+  for (int value = 0; value < 256; value++) {
+    std::vector<uint8_t> mask(3 * pixels, (uint8_t)(255 - value));
+    for (size_t i = 0; i < pixels; i++) mask[3 * i] = (uint8_t)value;
+    for (int32_t level = -1; level < 256; level++) {
+      auto fast = start, reference = start;
+      blendMaskedPixels(fast.data(), src.data(), mask.data(), pixels, level);
+      blendMaskedPixelsByTable(reference.data(), src.data(), mask.data(), pixels, level);
+      ASSERT_EQ(fast, reference) << "mask " << value << " level " << level;
     }
   }
 }

@@ -172,7 +172,12 @@ void blendWipePixels(uint8_t* out, const uint8_t* under, const uint8_t* over, co
 
 void keyedPixels(uint8_t* dst, const uint8_t* src, size_t pixels, uint32_t keyRgb, int32_t level) {
   size_t done = 0;
-  if (hasWideVectors()) keyedPixelsWide(dst, src, pixels, keyRgb, level, done);
+  if (hasWidestVectors()) keyedPixelsWidest(dst, src, pixels, keyRgb, level, done);
+  if (hasWideVectors() && done < pixels) {
+    size_t rest = 0;
+    keyedPixelsWide(dst + 3 * done, src + 3 * done, pixels - done, keyRgb, level, rest);
+    done += rest;
+  }
   keyedPixelsByTable(dst + 3 * done, src + 3 * done, pixels - done, keyRgb, level);
 }
 

@@ -110,10 +110,12 @@ WIDE void blendRegister(uint8_t* d, const uint8_t* s, __m256i weightLow, __m256i
 
 // Thirty-two alpha-mask pixels: u = 255 - m, or T[255 - m][level] (level as level * 257).
 template <bool kLevel>
-WIDE void maskedBlock(uint8_t* d, const uint8_t* s, const uint8_t* m, __m256i levelDoubled) {
+WIDE void maskedBlock(uint8_t* d, const uint8_t* s, const uint8_t* m, int32_t level) {
+  const __m256i levelDoubled = _mm256_set1_epi16((short)(kLevel ? level * 257 : 0));
   const __m256i full = _mm256_set1_epi16((short)0xFF01);
   const __m256i weightByte = _mm256_set1_epi16((short)0xFF00);
   const __m256i one = _mm256_set1_epi16(1);
+#pragma GCC unroll 3
   for (int r = 0; r < 3; r++) {
     __m256i blueLow, blueHigh;
     spreadBlues(pixelLanes(m, r), r, blueLow, blueHigh);
@@ -134,6 +136,7 @@ WIDE void wipeBlock(uint8_t* out, const uint8_t* under, const uint8_t* over, con
   int32_t beyond = level <= 255 ? 0 : level - 255 > 255 ? 255 : level - 255;  // w = 255 - (m - beyond) above
   const __m256i belowLanes = _mm256_set1_epi16((short)(below << 8));
   const __m256i beyondLanes = _mm256_set1_epi16((short)(beyond << 8));
+#pragma GCC unroll 3
   for (int r = 0; r < 3; r++) {
     __m256i blueLow, blueHigh;
     spreadBlues(pixelLanes(m, r), r, blueLow, blueHigh);
@@ -233,12 +236,11 @@ __attribute__((target("avx2"))) void blendBytesWide(uint8_t* out, const uint8_t*
 
 __attribute__((target("avx2"))) void blendMaskedPixelsWide(uint8_t* dst, const uint8_t* src, const uint8_t* mask,
                                                            size_t pixels, int32_t level) {
-  const __m256i levelDoubled = _mm256_set1_epi16((short)(level < 0 ? 0 : level * 257));
-  auto step = [&](uint8_t* d, const uint8_t* s, const uint8_t* m) {
+  auto step = [level](uint8_t* d, const uint8_t* s, const uint8_t* m) {
     if (level < 0)
-      maskedBlock<false>(d, s, m, levelDoubled);
+      maskedBlock<false>(d, s, m, level);
     else
-      maskedBlock<true>(d, s, m, levelDoubled);
+      maskedBlock<true>(d, s, m, level);
   };
   size_t i = 0;
   for (; i + kBlockPixels <= pixels; i += kBlockPixels) step(dst + 3 * i, src + 3 * i, mask + 3 * i);

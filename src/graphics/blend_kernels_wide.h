@@ -11,6 +11,7 @@ void blendWipePixelsWide(uint8_t* out, const uint8_t* under, const uint8_t* over
                          int32_t level);
 // The 64-byte form; only when the processor has AVX-512 BW and VBMI.
 void blendMaskedPixelsWidest(uint8_t* dst, const uint8_t* src, const uint8_t* mask, size_t pixels, int32_t level);
-// Does the first `done` pixels; the caller does the rest by table.
+// The keyed forms do the first `done` pixels; the caller does the rest.
+void keyedPixelsWidest(uint8_t* dst, const uint8_t* src, size_t pixels, uint32_t keyRgb, int32_t level, size_t& done);
 void keyedPixelsWide(uint8_t* dst, const uint8_t* src, size_t pixels, uint32_t keyRgb, int32_t level, size_t& done);
 #endif

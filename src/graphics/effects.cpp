@@ -15,7 +15,8 @@
 
 void crossFadeStep(int32_t left, int32_t top, int32_t width, int32_t height, int32_t level, int parity) {
   Engine& e = *theEngine;
-  for (int32_t y = top; y < top + height; y++) {
+  // Bottom row first, in memory order (see drawImage).
+  for (int32_t y = top + height - 1; y >= top; y--) {
     size_t offset = 3 * (size_t)left;
     blendBytes(slotRow(e.effectWorkImage, y) + offset, slotRow(e.screenImage, y) + offset,
                slotRow(e.composeImage, y) + offset, (size_t)3 * width, (uint32_t)level, parity);
@@ -25,7 +26,7 @@ void crossFadeStep(int32_t left, int32_t top, int32_t width, int32_t height, int
 void softMaskWipeStep(int32_t left, int32_t top, int32_t width, int32_t height, int32_t level, const uint8_t* old) {
   Engine& e = *theEngine;
   size_t stride = (size_t)dibStride(e.screenWidth, 24);
-  for (int32_t y = top; y < top + height; y++) {
+  for (int32_t y = top + height - 1; y >= top; y--) {
     size_t offset = (size_t)(e.screenHeight - 1 - y) * stride + 3 * (size_t)left;
     blendWipePixels(e.screenImage.image.bits.data() + offset, old + offset, e.composeImage.image.bits.data() + offset,
                     e.effectWorkImage.image.bits.data() + offset, (size_t)width, level);
