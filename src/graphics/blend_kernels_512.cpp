@@ -123,7 +123,7 @@ WIDEST void maskedBlock(uint8_t* d, const uint8_t* s, const uint8_t* m, __m512i 
 // Colour keys of a 64-pixel block: bit k of keyed[r] is set when byte k of
 // register r belongs to a pixel equal to the key. `pattern` holds the key's
 // bytes repeated from its blue, so pattern + p is the key as seen from a
-// byte p bytes into a pixel. Reads two bytes past the block.
+// byte p bytes into a pixel.
 WIDEST void keyedBytes(const uint8_t* s, const uint8_t* pattern, uint64_t keyed[3]) {
   // Bit k of starts[r]: byte k of register r begins a pixel.
   const uint64_t starts[3] = {0x9249249249249249ull, 0x4924924924924924ull, 0x2492492492492492ull};
@@ -134,9 +134,12 @@ WIDEST void keyedBytes(const uint8_t* s, const uint8_t* pattern, uint64_t keyed[
     __m512i key0 = _mm512_loadu_si512(pattern + phase);
     __m512i key1 = _mm512_loadu_si512(pattern + (phase + 1) % 3);
     __m512i key2 = _mm512_loadu_si512(pattern + (phase + 2) % 3);
+    // The loads one and two bytes on stop at the block's end; the bytes
+    // they leave out would only begin pixels of the next block.
+    const uint64_t inBlock1 = r < 2 ? ~0ull : ~0ull >> 1, inBlock2 = r < 2 ? ~0ull : ~0ull >> 2;
     uint64_t equal = _mm512_cmpeq_epi8_mask(_mm512_loadu_si512(s + 64 * r), key0) &
-                     _mm512_cmpeq_epi8_mask(_mm512_loadu_si512(s + 64 * r + 1), key1) &
-                     _mm512_cmpeq_epi8_mask(_mm512_loadu_si512(s + 64 * r + 2), key2);
+                     _mm512_cmpeq_epi8_mask(_mm512_maskz_loadu_epi8(inBlock1, s + 64 * r + 1), key1) &
+                     _mm512_cmpeq_epi8_mask(_mm512_maskz_loadu_epi8(inBlock2, s + 64 * r + 2), key2);
     uint64_t pixels = equal & starts[r];  // pixels equal to the key, by their first byte
     // Each keyed pixel marks its three bytes; a pixel begun in the last two
     // bytes of the register before ends in this one.
@@ -162,8 +165,7 @@ __attribute__((target("avx512bw,avx512vbmi"))) void keyedPixelsWidest(uint8_t* d
   const __m512i inverse = held(_mm512_set1_epi16((short)(((255 - level) << 8) | 1)));
   const Constants k = makeConstants();
   size_t i = 0;
-  // A block reads two bytes past itself, so one pixel must follow it.
-  for (; i + kBlockPixels < pixels; i += kBlockPixels) {
+  for (; i + kBlockPixels <= pixels; i += kBlockPixels) {
     uint8_t* d = dst + 3 * i;
     const uint8_t* s = src + 3 * i;
     uint64_t keyed[3];

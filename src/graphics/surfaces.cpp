@@ -102,6 +102,12 @@ void blitSlot(ImageSlot& target, int32_t dx32, int32_t dy32, int32_t w32, int32_
   h = std::min({h, (int64_t)s.height - sy, (int64_t)t.height - dy});
   if (w <= 0 || h <= 0) return;
   int32_t sStride = dibStride(s.width, s.bitCount), tStride = dibStride(t.width, 24);
+  if (&source != &target && s.bitCount == 24 && sx == 0 && dx == 0 && w == s.width && w == t.width) {
+    // Whole rows of the same length lie one after another: one copy.
+    memcpy(t.bits.data() + (size_t)(t.height - dy - h) * tStride, s.bits.data() + (size_t)(s.height - sy - h) * sStride,
+           (size_t)tStride * h);
+    return;
+  }
   for (int32_t j = 0; j < h; j++) {
     const uint8_t* from = s.bits.data() + (size_t)(s.height - 1 - (sy + j)) * sStride;
     uint8_t* to = t.bits.data() + (size_t)(t.height - 1 - (dy + j)) * tStride + 3 * dx;
