@@ -57,28 +57,35 @@ constexpr SpreadTables kSpread = makeSpreadTables();
 
 #define WIDE __attribute__((target("avx2"))) inline
 
-// T[a][w] for the bytes a (as a * 257) and w (as w * 256 + 1) of 16-bit lanes.
-WIDE __m256i scaled(__m256i doubled, __m256i weight) {
-  return _mm256_srli_epi16(_mm256_mulhi_epu16(doubled, weight), 8);
+// Keeps a value in a register (or a stack slot): left alone, the compiler
+// rebuilds broadcast constants inside the loops, on the port the shuffles need.
+WIDE __m256i held(__m256i v) {
+  __asm__("" : "+x"(v));
+  return v;
 }
 
-// (255 - w) * 256 + 1 from w * 256 + 1.
-WIDE __m256i inverseWeight(__m256i weight) { return _mm256_sub_epi16(_mm256_set1_epi16((short)0xFF02), weight); }
+// T[a][w] + T[b][255 - w] for 16-bit lanes: a and b doubled, the weights as
+// w * 256 + 1 and (255 - w) * 256 + 1. The two high bytes add without a
+// carry (their sum is at most 255), so a byte add serves.
+WIDE __m256i blendLanes(__m256i a, __m256i b, __m256i weight, __m256i inverse) {
+  return _mm256_srli_epi16(_mm256_add_epi8(_mm256_mulhi_epu16(a, weight), _mm256_mulhi_epu16(b, inverse)), 8);
+}
 
 // Thirty-two bytes of over on under; the weights of bytes 0..7 and 8..15 of
-// each lane are given as w * 256 + 1.
-WIDE __m256i blendWeighted(__m256i over, __m256i under, __m256i weightLow, __m256i weightHigh) {
-  __m256i low = _mm256_add_epi16(scaled(_mm256_unpacklo_epi8(over, over), weightLow),
-                                 scaled(_mm256_unpacklo_epi8(under, under), inverseWeight(weightLow)));
-  __m256i high = _mm256_add_epi16(scaled(_mm256_unpackhi_epi8(over, over), weightHigh),
-                                  scaled(_mm256_unpackhi_epi8(under, under), inverseWeight(weightHigh)));
-  return _mm256_packus_epi16(low, high);
+// each lane are given as w * 256 + 1. inverse is 0xFF02 in every lane:
+// minus w * 256 + 1 it gives (255 - w) * 256 + 1.
+WIDE __m256i blendWeighted(__m256i over, __m256i under, __m256i weightLow, __m256i weightHigh, __m256i inverse) {
+  return _mm256_packus_epi16(blendLanes(_mm256_unpacklo_epi8(over, over), _mm256_unpacklo_epi8(under, under),
+                                        weightLow, _mm256_sub_epi16(inverse, weightLow)),
+                             blendLanes(_mm256_unpackhi_epi8(over, over), _mm256_unpackhi_epi8(under, under),
+                                        weightHigh, _mm256_sub_epi16(inverse, weightHigh)));
 }
 
 // Thirty-two bytes of over on under with one weight byte each.
 WIDE __m256i blend32(__m256i over, __m256i under, __m256i w) {
   const __m256i one = _mm256_set1_epi8(1);
-  return blendWeighted(over, under, _mm256_unpacklo_epi8(one, w), _mm256_unpackhi_epi8(one, w));
+  return blendWeighted(over, under, _mm256_unpacklo_epi8(one, w), _mm256_unpackhi_epi8(one, w),
+                       _mm256_set1_epi16((short)0xFF02));
 }
 
 // The two lanes of register r of a block, each loaded from its first pixel.
@@ -89,43 +96,74 @@ WIDE __m256i pixelLanes(const uint8_t* block, int r) {
                                  _mm_loadu_si128((const __m128i*)high), 1);
 }
 
+// The constants of the alpha-mask blocks, made once a call.
+struct MaskConstants {
+  __m256i spread[6];  // per register: blue << 8 of the pixels of bytes 0..7, 8..15 of each lane
+  __m256i full;       // 0xFF01: minus m << 8 gives (255 - m) * 256 + 1
+  __m256i inverse;    // 0xFF02
+  __m256i weightByte; // 0xFF00
+  __m256i one;
+  __m256i levelDoubled;
+  __m256i keepFrom;   // from this mask value on u is 0 (see below)
+  bool copiesAtZero;  // mask 0 gives u = 255
+};
+
+// Bit k set: byte k of the lanes of pixelLanes is a pixel's blue.
+constexpr uint32_t kBlueBytes = 0x92499249u;
+
+// Thirty-two alpha-mask pixels: u = 255 - m, or T[255 - m][level]. Registers
+// whose u is 0 everywhere are left alone and those whose u is 255 copied,
+// decided on the mask bytes before any arithmetic.
+template <bool kLevel>
+WIDE void maskedBlock(uint8_t* d, const uint8_t* s, const uint8_t* m, const MaskConstants& k) {
+#pragma GCC unroll 3
+  for (int r = 0; r < 3; r++) {
+    __m256i lanes = pixelLanes(m, r);
+    uint32_t kept = (uint32_t)_mm256_movemask_epi8(_mm256_cmpeq_epi8(_mm256_max_epu8(lanes, k.keepFrom), lanes));
+    if ((kept & kBlueBytes) == kBlueBytes) continue;
+    __m256i over = _mm256_loadu_si256((const __m256i*)(s + 32 * r));
+    if (k.copiesAtZero) {
+      uint32_t clear = (uint32_t)_mm256_movemask_epi8(_mm256_cmpeq_epi8(lanes, _mm256_setzero_si256()));
+      if ((clear & kBlueBytes) == kBlueBytes) {
+        _mm256_storeu_si256((__m256i*)(d + 32 * r), over);
+        continue;
+      }
+    }
+    __m256i weightLow = _mm256_sub_epi16(k.full, _mm256_shuffle_epi8(lanes, k.spread[2 * r]));
+    __m256i weightHigh = _mm256_sub_epi16(k.full, _mm256_shuffle_epi8(lanes, k.spread[2 * r + 1]));
+    if (kLevel) {
+      // (T[255 - m][level] << 8) | 1
+      weightLow = _mm256_or_si256(_mm256_and_si256(_mm256_mulhi_epu16(k.levelDoubled, weightLow), k.weightByte), k.one);
+      weightHigh =
+          _mm256_or_si256(_mm256_and_si256(_mm256_mulhi_epu16(k.levelDoubled, weightHigh), k.weightByte), k.one);
+    }
+    __m256i under = _mm256_loadu_si256((const __m256i*)(d + 32 * r));
+    _mm256_storeu_si256((__m256i*)(d + 32 * r), blendWeighted(over, under, weightLow, weightHigh, k.inverse));
+  }
+}
+
+WIDE MaskConstants makeMaskConstants(int32_t level) {
+  MaskConstants k;
+  for (int r = 0; r < 3; r++) {
+    k.spread[2 * r] = held(_mm256_load_si256((const __m256i*)kSpread.low[r]));
+    k.spread[2 * r + 1] = held(_mm256_load_si256((const __m256i*)kSpread.high[r]));
+  }
+  k.full = held(_mm256_set1_epi16((short)0xFF01));
+  k.inverse = held(_mm256_set1_epi16((short)0xFF02));
+  k.weightByte = held(_mm256_set1_epi16((short)0xFF00));
+  k.one = held(_mm256_set1_epi16(1));
+  k.levelDoubled = held(_mm256_set1_epi16((short)(level < 0 ? 0 : level * 257)));
+  // (255 - m) * level < 255, i.e. u = 0, from m = 256 - ceil(255 / level) on.
+  int32_t keepFrom = level < 0 ? 255 : level == 0 ? 0 : 256 - (255 + level - 1) / level;
+  k.keepFrom = held(_mm256_set1_epi8((char)keepFrom));
+  k.copiesAtZero = level < 0 || level == 255;
+  return k;
+}
+
 // Blue << 8 of each byte's pixel, for bytes 0..7 and 8..15 of each lane of register r.
 WIDE void spreadBlues(__m256i lanes, int r, __m256i& low, __m256i& high) {
   low = _mm256_shuffle_epi8(lanes, _mm256_load_si256((const __m256i*)kSpread.low[r]));
   high = _mm256_shuffle_epi8(lanes, _mm256_load_si256((const __m256i*)kSpread.high[r]));
-}
-
-// One register of a pixel block with its weights as w * 256 + 1: a weight of
-// 0 everywhere leaves dst, 255 everywhere copies src.
-WIDE void blendRegister(uint8_t* d, const uint8_t* s, __m256i weightLow, __m256i weightHigh) {
-  const __m256i weightByte = _mm256_set1_epi16((short)0xFF00);
-  if (_mm256_testz_si256(_mm256_or_si256(weightLow, weightHigh), weightByte)) return;
-  __m256i over = _mm256_loadu_si256((const __m256i*)s);
-  if (_mm256_testc_si256(_mm256_and_si256(weightLow, weightHigh), weightByte)) {
-    _mm256_storeu_si256((__m256i*)d, over);
-    return;
-  }
-  _mm256_storeu_si256((__m256i*)d, blendWeighted(over, _mm256_loadu_si256((const __m256i*)d), weightLow, weightHigh));
-}
-
-// Thirty-two alpha-mask pixels: u = 255 - m, or T[255 - m][level] (level as level * 257).
-template <bool kLevel>
-WIDE void maskedBlock(uint8_t* d, const uint8_t* s, const uint8_t* m, int32_t level) {
-  const __m256i levelDoubled = _mm256_set1_epi16((short)(kLevel ? level * 257 : 0));
-  const __m256i full = _mm256_set1_epi16((short)0xFF01);
-  const __m256i weightByte = _mm256_set1_epi16((short)0xFF00);
-  const __m256i one = _mm256_set1_epi16(1);
-#pragma GCC unroll 3
-  for (int r = 0; r < 3; r++) {
-    __m256i blueLow, blueHigh;
-    spreadBlues(pixelLanes(m, r), r, blueLow, blueHigh);
-    __m256i weightLow = _mm256_sub_epi16(full, blueLow), weightHigh = _mm256_sub_epi16(full, blueHigh);
-    if (kLevel) {
-      weightLow = _mm256_or_si256(_mm256_and_si256(_mm256_mulhi_epu16(levelDoubled, weightLow), weightByte), one);
-      weightHigh = _mm256_or_si256(_mm256_and_si256(_mm256_mulhi_epu16(levelDoubled, weightHigh), weightByte), one);
-    }
-    blendRegister(d + 32 * r, s + 32 * r, weightLow, weightHigh);
-  }
 }
 
 // Thirty-two wipe pixels: w = level - m within 0..255.
@@ -150,7 +188,8 @@ WIDE void wipeBlock(uint8_t* out, const uint8_t* under, const uint8_t* over, con
     }
     __m256i o = _mm256_loadu_si256((const __m256i*)(over + 32 * r));
     __m256i u = _mm256_loadu_si256((const __m256i*)(under + 32 * r));
-    _mm256_storeu_si256((__m256i*)(out + 32 * r), blendWeighted(o, u, weightLow, weightHigh));
+    _mm256_storeu_si256((__m256i*)(out + 32 * r),
+                        blendWeighted(o, u, weightLow, weightHigh, _mm256_set1_epi16((short)0xFF02)));
   }
 }
 
@@ -236,11 +275,12 @@ __attribute__((target("avx2"))) void blendBytesWide(uint8_t* out, const uint8_t*
 
 __attribute__((target("avx2"))) void blendMaskedPixelsWide(uint8_t* dst, const uint8_t* src, const uint8_t* mask,
                                                            size_t pixels, int32_t level) {
-  auto step = [level](uint8_t* d, const uint8_t* s, const uint8_t* m) {
+  const MaskConstants k = makeMaskConstants(level);
+  auto step = [level, &k](uint8_t* d, const uint8_t* s, const uint8_t* m) {
     if (level < 0)
-      maskedBlock<false>(d, s, m, level);
+      maskedBlock<false>(d, s, m, k);
     else
-      maskedBlock<true>(d, s, m, level);
+      maskedBlock<true>(d, s, m, k);
   };
   size_t i = 0;
   for (; i + kBlockPixels <= pixels; i += kBlockPixels) step(dst + 3 * i, src + 3 * i, mask + 3 * i);
