@@ -83,10 +83,8 @@ WIDEST __m512i blendWeighted(__m512i over, __m512i under, __m512i weightLow, __m
                    k);
 }
 
-// Which registers of a block need no arithmetic, decided on the mask
-// bytes before any is spread: u is 0 for every mask value from keepFrom on
-// (the picture is not drawn there), and 255 only for mask 0 with no level
-// or level 255 (the picture is copied).
+// Which registers of a block need no arithmetic, decided on the mask bytes
+// before any is spread (see maskKeptFrom).
 struct MaskShortcuts {
   __m512i keepFrom;
   bool copiesAtZero;
@@ -194,9 +192,7 @@ __attribute__((target("avx512bw,avx512vbmi"))) void blendMaskedPixelsWidest(uint
     spread[2 * r] = held(_mm512_load_si512(kPermute.low[r]));
     spread[2 * r + 1] = held(_mm512_load_si512(kPermute.high[r]));
   }
-  // (255 - m) * level < 255, i.e. u = 0, from m = 256 - ceil(255 / level) on.
-  int32_t keepFrom = level < 0 ? 255 : level == 0 ? 0 : 256 - (255 + level - 1) / level;
-  MaskShortcuts cut{held(_mm512_set1_epi8((char)keepFrom)), level < 0 || level == 255};
+  MaskShortcuts cut{held(_mm512_set1_epi8((char)maskKeptFrom(level))), maskCopiesAtZero(level)};
   size_t i = 0;
   for (; i + kBlockPixels <= pixels; i += kBlockPixels) {
     if (level < 0)

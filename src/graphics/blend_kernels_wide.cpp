@@ -104,7 +104,7 @@ struct MaskConstants {
   __m256i weightByte; // 0xFF00
   __m256i one;
   __m256i levelDoubled;
-  __m256i keepFrom;   // from this mask value on u is 0 (see below)
+  __m256i keepFrom;   // maskKeptFrom(level) in every byte
   bool copiesAtZero;  // mask 0 gives u = 255
 };
 
@@ -153,10 +153,8 @@ WIDE MaskConstants makeMaskConstants(int32_t level) {
   k.weightByte = held(_mm256_set1_epi16((short)0xFF00));
   k.one = held(_mm256_set1_epi16(1));
   k.levelDoubled = held(_mm256_set1_epi16((short)(level < 0 ? 0 : level * 257)));
-  // (255 - m) * level < 255, i.e. u = 0, from m = 256 - ceil(255 / level) on.
-  int32_t keepFrom = level < 0 ? 255 : level == 0 ? 0 : 256 - (255 + level - 1) / level;
-  k.keepFrom = held(_mm256_set1_epi8((char)keepFrom));
-  k.copiesAtZero = level < 0 || level == 255;
+  k.keepFrom = held(_mm256_set1_epi8((char)maskKeptFrom(level)));
+  k.copiesAtZero = maskCopiesAtZero(level);
   return k;
 }
 

@@ -4,6 +4,15 @@
 #include <cstddef>
 #include <cstdint>
 
+// Shortcuts of the alpha-mask forms, decided on a block's mask bytes: the
+// weight u is 0 for every mask value from maskKeptFrom(level) on, since
+// (255 - m) * level < 255 there (the picture is left out), and 255 only for
+// mask 0 when maskCopiesAtZero(level) (the picture is copied).
+inline int32_t maskKeptFrom(int32_t level) {
+  return level < 0 ? 255 : level == 0 ? 0 : 256 - (255 + level - 1) / level;
+}
+inline bool maskCopiesAtZero(int32_t level) { return level < 0 || level == 255; }
+
 #if defined(__x86_64__)
 void blendBytesWide(uint8_t* out, const uint8_t* under, const uint8_t* over, size_t n, uint32_t level, int parity);
 void blendMaskedPixelsWide(uint8_t* dst, const uint8_t* src, const uint8_t* mask, size_t pixels, int32_t level);
