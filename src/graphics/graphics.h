@@ -60,3 +60,8 @@ void applyPendingEffect();
 void animateScene();
 // Steps one picture's cell animation at time `now`; true when its cell changed.
 bool stepAnimation(ImageSlot& slot, uint32_t now);
+// When `slot` next changes cell; false when it never will.
+bool nextStepTime(const ImageSlot& slot, uint32_t* when);
+// The soonest time a sprite or standing picture of the scene changes cell
+// (far in the future when nothing moves).
+uint32_t nextAnimationTime(uint32_t now);

@@ -343,6 +343,35 @@ void applyPendingEffect() {
   runEffect(effect.kind, effect.duration, effect.mask, &e.dirtyRect);
 }
 
+// When `slot` next changes cell, or false when it never will (one cell, or
+// a play-once animation at its last cell).
+bool nextStepTime(const ImageSlot& slot, uint32_t* when) {
+  if (slot.cellCount < 2) return false;
+  int32_t wait = slot.cellTime;
+  if (wait == -1) {
+    if (slot.cell < 0 || slot.cell >= (int32_t)slot.cellTimes.size()) return false;
+    wait = slot.cellTimes[slot.cell];
+  }
+  int32_t next = slot.cell + slot.cellStep;
+  if (slot.loopMode == 1 && (next >= slot.cellCount || next < 0)) return false;
+  *when = slot.lastStepTime + (uint32_t)std::max<int32_t>(wait, 0) + 1;
+  return true;
+}
+
+uint32_t nextAnimationTime(uint32_t now) {
+  Engine& e = *theEngine;
+  uint32_t soonest = now + 0x3FFFFFFFu;
+  auto consider = [&](const ImageSlot& slot) {
+    uint32_t when;
+    if (nextStepTime(slot, &when) && (int32_t)(when - soonest) < 0) soonest = when;
+  };
+  for (int n = 0; n < kSpriteCount; n++)
+    if (e.spriteTag[n][0] && e.spriteVisible[n]) consider(e.spriteImage[n]);
+  for (int i = 0; i < 3; i++)
+    if (e.standTag[i][0]) consider(e.standImage[i]);
+  return soonest;
+}
+
 void animateScene() {
   Engine& e = *theEngine;
   uint32_t now = platformTicks();

@@ -50,8 +50,14 @@ void platformSleep(uint32_t ms);
 // [first, last] (0, 0 = any) and removes it when asked.
 bool platformPeekMessage(PlatformMessage* out, uint32_t first, uint32_t last, bool remove);
 void platformPostMessage(const PlatformMessage& message);
-// True when a message other than a timer message waits; never moves the clock.
+// True when a message other than a timer message waits; never moves the
+// clock and never redraws the window.
 bool platformInputWaiting();
+// Blocks until a message waits or the clock reaches `deadline`, whichever
+// comes first; the window's changed picture is shown before it blocks. The
+// headless backend moves its virtual clock straight on to the deadline (or
+// to the next scripted event or timer tick, when that comes sooner).
+void platformWaitMessage(uint32_t deadline);
 void platformStartTimer(uint32_t periodMs);
 void platformStopTimer();
 // Called once at the start of every wait for the player.

@@ -34,3 +34,10 @@ void showMouseCursor();
 void windowProc(const PlatformMessage& message);
 // Removes one waiting message, if any, and handles it; true when there was one.
 bool pumpOneMessage();
+// Every wait for the player or the clock is a loop of this shape:
+//   for (;;) { if (done) break; if (!pumpOneMessage()) idleUntil(deadline); animateScene(); }
+// idleUntil sleeps until a message waits, `deadline` passes or the scene's
+// next animation step is due, whichever comes first; it never spins.
+void idleUntil(uint32_t deadline);
+// A deadline so far off that only input or the scene wakes the wait.
+uint32_t noDeadline();

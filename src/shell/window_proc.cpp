@@ -107,3 +107,12 @@ static const CommandEntry shellCommands[] = {
     {"arc", MODE_DEFINE, cmdArc},
 };
 const CommandTable shellCommandTable = {shellCommands, sizeof shellCommands / sizeof shellCommands[0]};
+
+uint32_t noDeadline() { return platformTicks() + 0x3FFFFFFFu; }
+
+void idleUntil(uint32_t deadline) {
+  uint32_t now = platformTicks();
+  uint32_t scene = nextAnimationTime(now);
+  if ((int32_t)(scene - deadline) < 0) deadline = scene;
+  platformWaitMessage(deadline);
+}

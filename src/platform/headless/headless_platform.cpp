@@ -5,6 +5,7 @@
 
 #include "platform/common/cd_images.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -242,6 +243,27 @@ bool platformPeekMessage(PlatformMessage* out, uint32_t first, uint32_t last, bo
 }
 
 void platformPostMessage(const PlatformMessage& message) { headless.queue.push_back(message); }
+
+void platformWaitMessage(uint32_t deadline) {
+  feedEvents();
+  feedTimer();
+  if (!headless.queue.empty()) return;
+  // Straight on to whatever comes first: the deadline, the next timer tick
+  // or the end of a scripted sleep; at least to the next millisecond.
+  uint64_t nowMs = headless.nowMicros / 1000;
+  int32_t ahead = (int32_t)(deadline - (uint32_t)nowMs);
+  uint64_t target = ahead > 0 ? (nowMs + (uint64_t)ahead) * 1000 : (nowMs + 1) * 1000;
+  if (headless.timerPeriod && headless.nextTimerMicros > headless.nowMicros)
+    target = std::min(target, headless.nextTimerMicros);
+  if (headless.sleepArmed && headless.sleepUntilMicros > headless.nowMicros)
+    target = std::min(target, headless.sleepUntilMicros);
+  if (target <= headless.nowMicros) target = headless.nowMicros + 1;
+  uint64_t limit = (uint64_t)headless.limitMs * 1000;
+  if (target > limit) target = limit;
+  advance(target - headless.nowMicros);
+  feedEvents();
+  feedTimer();
+}
 
 bool platformInputWaiting() {
   for (const PlatformMessage& m : headless.queue)

@@ -4,6 +4,7 @@
 #include <sched.h>
 #include <time.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <deque>
@@ -184,6 +185,15 @@ bool platformPeekMessage(PlatformMessage* out, uint32_t first, uint32_t last, bo
 }
 
 void platformPostMessage(const PlatformMessage& message) { sdl.queue.push_back(message); }
+
+void platformWaitMessage(uint32_t deadline) {
+  pumpEvents();
+  if (!sdl.queue.empty()) return;
+  int32_t ahead = (int32_t)(deadline - platformTicks());
+  if (sdl.timerPeriod) ahead = std::min(ahead, (int32_t)(sdl.nextTimer - platformTicks()));
+  if (ahead > 0) SDL_WaitEventTimeout(nullptr, ahead);
+  pumpEvents();
+}
 
 bool platformInputWaiting() {
   pumpEvents();
