@@ -7,6 +7,7 @@
 #include <cstring>
 #include <string>
 
+#include "platform/common/end_signals.h"
 #include "platform/headless/headless.h"
 #include "shell/shell.h"
 
@@ -64,6 +65,7 @@ std::string dumpVariables() {
 int main(int argc, char** argv) {
   Options options;
   headlessReset();
+  installEndSignalHandlers();
   for (int i = 1; i < argc; i++) {
     std::string arg = argv[i];
     auto value = [&](std::string& into) {

@@ -14,6 +14,7 @@ enum : uint32_t {
   MSG_PAINT = 0x000F,
   MSG_CLOSE = 0x0010,
   MSG_QUIT = 0x0012,
+  MSG_ENDSESSION = 0x0016,  // a signal asks the program to end, without asking the player
   MSG_KEYDOWN = 0x0100,
   MSG_KEYUP = 0x0101,
   MSG_CHAR = 0x0102,
@@ -79,6 +80,11 @@ void platformSetPopup(const uint32_t* pixels, int x, int y, int width, int heigh
 bool platformSetFullScreen(bool on);
 // Marks rows [top, bottom] of the window picture as changed.
 void platformWindowPictureChanged(int top, int bottom);
+
+// A failure the player or the author must hear of even where no box can be
+// shown: one line on standard error (the headless backend prints every
+// message box there already).
+void platformReportError(const char* sjisTitle, const char* sjisText);
 
 // Message boxes; texts in Shift_JIS. Where the window can show them, the
 // engine draws its dialogs itself (showMessageBox); elsewhere, and before

@@ -95,6 +95,7 @@ void loadScript() {
     readNumberedFiles(n);
   }
   e.scriptText[n] = 0;
+  e.scriptFound = n > 0;
 
   if (n >= 8 && memcmp(e.scriptText, ";mode800", 8) == 0) {
     e.screenWidth = 800;

@@ -115,6 +115,7 @@ void scriptError(const char* title, const char* message) {
   Engine& e = *theEngine;
   std::string shown = scriptErrorText(message);
   memcpy(e.messageText, shown.c_str(), shown.size() + 1);
+  platformReportError(title, e.messageText);
   showMessageBox(title, e.messageText, BOX_OK);
   stopAllMedia();
   destroyMainWindow();

@@ -307,7 +307,7 @@ void runCdDriveDialog() {
   for (;;) {
     PlatformMessage message;
     if (!platformPeekMessage(&message, 0, 0, true)) {
-      platformSleep(5);
+      platformWaitMessage(noDeadline());
       continue;
     }
     if (!cdDriveDialogProc(dialog, message)) break;

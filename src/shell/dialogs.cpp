@@ -97,7 +97,7 @@ MessageBoxAnswer showMessageBox(const char* sjisTitle, const char* sjisText, Mes
   for (bool open = true; open;) {
     PlatformMessage message;
     if (!platformPeekMessage(&message, 0, 0, true)) {
-      platformSleep(5);
+      platformWaitMessage(noDeadline());
       continue;
     }
     switch (message.id) {

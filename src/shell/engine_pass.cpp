@@ -117,7 +117,8 @@ void defineBlockEnded() {
 }
 
 void shutdown() {
-  writeEnvData();
+  // A folder without a script holds no game: nothing is written into it.
+  if (theEngine->scriptFound) writeEnvData();
   stopAllMedia();
   platformStopTimer();
   removeTempFolder();

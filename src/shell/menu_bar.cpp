@@ -124,7 +124,7 @@ bool trackPopup(int entryIndex, uint32_t& chosen) {
   for (bool open = true; open;) {
     PlatformMessage message;
     if (!platformPeekMessage(&message, 0, 0, true)) {
-      platformSleep(5);
+      platformWaitMessage(noDeadline());
       continue;
     }
     int onBar = menuBarEntryAt(message.x, message.y);

@@ -23,6 +23,7 @@ void removeTempFolderAtExit() {
 int acquireInstanceGuard() {
   int handle = -1;
   if (!platformLockInstance(kInstanceName, &handle)) {
+    platformReportError(engineText("起動エラー"), engineText("同時に二つ実行しないでください"));
     platformMessageBox(engineText("起動エラー"), engineText("同時に二つ実行しないでください"), BOX_OK);
     platformExitProcess(0);
   }

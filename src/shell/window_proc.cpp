@@ -37,6 +37,9 @@ void windowProc(const PlatformMessage& message) {
       }
       platformStartTimer(100);
       break;
+    case MSG_ENDSESSION:
+      e.autoMode = e.skipMode = e.autoClick = 0;
+      destroyMainWindow();
     case MSG_DESTROY:
       shutdown();
     case MSG_CHAR:

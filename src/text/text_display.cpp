@@ -88,12 +88,15 @@ void characterDelay(TextState& s, uint32_t start) {
   uint32_t speed = (uint32_t)(e.textSpeed == -1 ? e.speedTable[e.speedIndex] : e.textSpeed);
   while (platformTicks() < start + speed) {
     if (s.fastForward || e.skipMode) return;
-    if (pumpOneMessage() && e.lastMessage == MSG_LBUTTONUP) {
-      s.fastForward = true;
-      return;
+    if (pumpOneMessage()) {
+      if (e.lastMessage == MSG_LBUTTONUP) {
+        s.fastForward = true;
+        return;
+      }
+    } else {
+      idleUntil(start + speed);
     }
     animateScene();
-    platformSleep(0);
   }
 }
 

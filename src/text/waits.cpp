@@ -56,6 +56,22 @@ bool autoModeDone(uint32_t start) {
   return e.autoMode && waveAllowsAutoMode() && start + (uint32_t)e.autoModeTime <= now();
 }
 
+// The soonest of the times at which a click wait must look again without
+// input: auto mode's and autoclick's ends and the cursor's next cell. Auto
+// mode also waits for a voice to end, which the timer tick brings.
+uint32_t clickWaitDeadline(uint32_t start, const ImageSlot* cursor) {
+  Engine& e = *theEngine;
+  uint32_t deadline = noDeadline();
+  auto sooner = [&](uint32_t t) {
+    if ((int32_t)(t - deadline) < 0) deadline = t;
+  };
+  if (e.autoMode) sooner(start + (uint32_t)e.autoModeTime);
+  if (e.autoClick) sooner(start + (uint32_t)e.autoClickTime);
+  uint32_t step;
+  if (cursor && nextStepTime(*cursor, &step)) sooner(step);
+  return deadline;
+}
+
 void setCursor(bool relative) {
   Engine& e = *theEngine;
   int32_t n = readNumber();
@@ -105,7 +121,7 @@ void cmdWaittimer(int) {
   Engine& e = *theEngine;
   uint32_t until = e.timerBase + (uint32_t)readNumber();
   while (now() < until) {
-    pumpOneMessage();
+    if (!pumpOneMessage()) idleUntil(until);
     animateScene();
   }
 }
@@ -171,7 +187,7 @@ void waitForClick() {
   for (;;) {
     if (autoModeDone(start)) break;
     if (e.autoClick && start + (uint32_t)e.autoClickTime <= now()) break;
-    pumpOneMessage();
+    bool handled = pumpOneMessage();
     if (!e.autoClick) {
       if (e.leftClicked) {
         e.leftClicked = 0;
@@ -186,6 +202,7 @@ void waitForClick() {
     }
     animateScene();
     if (cursor && cursor->cellCount > 1 && stepAnimation(*cursor, now())) drawCursorCell(*cursor);
+    if (!handled) idleUntil(clickWaitDeadline(start, cursor));
   }
   int voice = e.cursorKind == 2 ? 1 : 0;
   if (!e.clickVoice[voice].empty() && e.skipMode == 0) playWave(e.clickVoice[voice].c_str(), false);
@@ -200,7 +217,11 @@ void timedWait(uint32_t ms, bool clickEnds) {
   dropPendingClicks();
   uint32_t deadline = now() + ms;
   do {
-    if (pumpOneMessage() && clickEnds && e.lastMessage == MSG_LBUTTONUP) return;
+    if (pumpOneMessage()) {
+      if (clickEnds && e.lastMessage == MSG_LBUTTONUP) return;
+    } else {
+      idleUntil(deadline);
+    }
     animateScene();
   } while (now() < deadline);
 }

@@ -4,6 +4,7 @@
 #include "platform/headless/headless.h"
 
 #include "platform/common/cd_images.h"
+#include "platform/common/end_signals.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -100,6 +101,7 @@ void feedEvents() {
 }
 
 void feedTimer() {
+  if (takeEndSignal()) push(MSG_ENDSESSION);
   if (headless.timerPeriod == 0 || headless.nowMicros < headless.nextTimerMicros) return;
   headless.nextTimerMicros = headless.nowMicros + (uint64_t)headless.timerPeriod * 1000;
   for (const PlatformMessage& m : headless.queue)
@@ -311,6 +313,8 @@ bool platformSetFullScreen(bool on) {
 void platformWindowPictureChanged(int, int) {}
 
 bool platformDialogsInWindow() { return false; }
+
+void platformReportError(const char*, const char*) {}
 
 MessageBoxAnswer platformMessageBox(const char* sjisTitle, const char* sjisText, MessageBoxKind kind) {
   std::string shown = "== " + platformSjisToUtf8(sjisTitle) + " ==\n" + platformSjisToUtf8(sjisText);

@@ -10,6 +10,7 @@
 #include <deque>
 #include <vector>
 
+#include "platform/common/end_signals.h"
 #include "platform/platform.h"
 
 namespace {
@@ -33,6 +34,20 @@ struct SdlState {
   SDL_Rect popupRect{0, 0, 0, 0};
   // The pointer as the last mouse event placed it, in client coordinates.
   int pointerX = 0, pointerY = 0;
+  // The window is presented when its picture changed, at most once a
+  // display refresh; SDL's events are pumped at most once a millisecond
+  // unless the engine is about to block.
+  bool needsPresent = false;
+  uint32_t lastPresent = 0;
+  uint32_t refreshMs = 16;
+  uint32_t lastPump = 0;
+  // Counted for the real-time benchmark (QR_STATS_FILE names where the
+  // figures go at exit): presents, the shortest gap between two, and when
+  // the shown window was first presented.
+  uint64_t presents = 0;
+  uint32_t shortestGap = UINT32_MAX;
+  uint32_t startTicks = platformTicks(), firstShownPresent = 0;
+  bool shown = false;
 };
 
 SdlState sdl;
@@ -92,6 +107,18 @@ void present() {
     SDL_RenderCopy(sdl.renderer, sdl.popup, nullptr, &at);
   }
   SDL_RenderPresent(sdl.renderer);
+  uint32_t now = platformTicks();
+  if (sdl.presents && now - sdl.lastPresent < sdl.shortestGap) sdl.shortestGap = now - sdl.lastPresent;
+  if (sdl.shown && !sdl.firstShownPresent) sdl.firstShownPresent = now;
+  sdl.presents++;
+  sdl.needsPresent = false;
+  sdl.lastPresent = now;
+}
+
+bool presentDue() { return sdl.needsPresent && platformTicks() - sdl.lastPresent >= sdl.refreshMs; }
+
+void presentIfDue() {
+  if (presentDue()) present();
 }
 
 void push(uint32_t id, uint32_t wParam, int x, int y) { sdl.queue.push_back(PlatformMessage{id, wParam, x, y}); }
@@ -102,15 +129,16 @@ void pushMouse(uint32_t id, int x, int y) {
   push(id, 0, sdl.pointerX, sdl.pointerY);
 }
 
-void pumpEvents() {
-  SDL_Event event;
-  while (SDL_PollEvent(&event)) {
+void handleEvent(const SDL_Event& event) {
     switch (event.type) {
       case SDL_QUIT:
         push(MSG_CLOSE, 0, 0, 0);
         break;
       case SDL_WINDOWEVENT:
-        if (event.window.event == SDL_WINDOWEVENT_EXPOSED) push(MSG_PAINT, 0, 0, 0);
+        if (event.window.event == SDL_WINDOWEVENT_EXPOSED) {
+          sdl.needsPresent = true;
+          push(MSG_PAINT, 0, 0, 0);
+        }
         break;
       case SDL_MOUSEMOTION:
         pushMouse(MSG_MOUSEMOVE, event.motion.x, event.motion.y);
@@ -144,14 +172,24 @@ void pumpEvents() {
       default:
         break;
     }
+}
+
+// Moves what happened into the queue: window events (at most once a
+// millisecond unless `always`), the timer tick and an ending signal.
+void pumpEvents(bool always) {
+  uint32_t now = platformTicks();
+  if (always || now != sdl.lastPump) {
+    sdl.lastPump = now;
+    SDL_Event event;
+    while (SDL_PollEvent(&event)) handleEvent(event);
   }
-  if (sdl.timerPeriod && (int32_t)(platformTicks() - sdl.nextTimer) >= 0) {
-    sdl.nextTimer = platformTicks() + sdl.timerPeriod;
+  if (sdl.timerPeriod && (int32_t)(now - sdl.nextTimer) >= 0) {
+    sdl.nextTimer = now + sdl.timerPeriod;
     bool queued = false;
     for (const PlatformMessage& m : sdl.queue) queued = queued || m.id == MSG_TIMER;
     if (!queued) push(MSG_TIMER, 1, 0, 0);
   }
-  present();
+  if (takeEndSignal()) push(MSG_ENDSESSION, 0, 0, 0);
 }
 
 }  // namespace
@@ -163,6 +201,7 @@ uint32_t platformTicks() {
 }
 
 void platformSleep(uint32_t ms) {
+  presentIfDue();
   if (ms == 0) {
     sched_yield();
     return;
@@ -173,7 +212,8 @@ void platformSleep(uint32_t ms) {
 }
 
 bool platformPeekMessage(PlatformMessage* out, uint32_t first, uint32_t last, bool remove) {
-  pumpEvents();
+  pumpEvents(false);
+  presentIfDue();
   for (auto it = sdl.queue.begin(); it != sdl.queue.end(); ++it) {
     if ((first == 0 && last == 0) || (it->id >= first && it->id <= last)) {
       if (out) *out = *it;
@@ -187,16 +227,24 @@ bool platformPeekMessage(PlatformMessage* out, uint32_t first, uint32_t last, bo
 void platformPostMessage(const PlatformMessage& message) { sdl.queue.push_back(message); }
 
 void platformWaitMessage(uint32_t deadline) {
-  pumpEvents();
-  if (!sdl.queue.empty()) return;
-  int32_t ahead = (int32_t)(deadline - platformTicks());
-  if (sdl.timerPeriod) ahead = std::min(ahead, (int32_t)(sdl.nextTimer - platformTicks()));
-  if (ahead > 0) SDL_WaitEventTimeout(nullptr, ahead);
-  pumpEvents();
+  for (;;) {
+    pumpEvents(true);
+    presentIfDue();
+    if (!sdl.queue.empty()) return;
+    uint32_t now = platformTicks();
+    int32_t ahead = (int32_t)(deadline - now);
+    if (ahead <= 0) return;
+    if (sdl.timerPeriod) ahead = std::min(ahead, (int32_t)(sdl.nextTimer - now));
+    if (sdl.needsPresent) ahead = std::min(ahead, (int32_t)(sdl.lastPresent + sdl.refreshMs - now));
+    // A signal does not wake SDL's wait: look again at least four times a second.
+    ahead = std::clamp(ahead, 1, 250);
+    SDL_Event event;
+    if (SDL_WaitEventTimeout(&event, ahead)) handleEvent(event);
+  }
 }
 
 bool platformInputWaiting() {
-  pumpEvents();
+  pumpEvents(false);
   for (const PlatformMessage& m : sdl.queue)
     if (m.id != MSG_TIMER) return true;
   return false;
@@ -212,16 +260,31 @@ void platformStopTimer() { sdl.timerPeriod = 0; }
 void platformNoteWaitingForPlayer(PlayerWait) {}
 
 void platformCreateWindow(int width, int height) {
+  // The engine's own handlers end the program; SDL's would ask the player.
+  SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
   if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_TIMER) != 0) {
-    fprintf(stderr, "quillrune: cannot start SDL: %s\n", SDL_GetError());
+    fprintf(stderr, "quillrune: cannot open a window (no display?): %s\n", SDL_GetError());
     exit(1);
   }
+  // Without a display SDL falls back to drawing off screen, where nobody
+  // could ever play: that is a start-up failure unless asked for by name.
+  const char* driver = SDL_GetCurrentVideoDriver();
+  const char* asked = getenv("SDL_VIDEODRIVER");
+  if (driver && (!strcmp(driver, "offscreen") || !strcmp(driver, "dummy")) && !(asked && !strcmp(asked, driver))) {
+    fprintf(stderr, "quillrune: no display to open the window on (set DISPLAY, or run under xvfb-run)\n");
+    SDL_Quit();
+    exit(1);
+  }
+  installEndSignalHandlers();
   sdl.window = SDL_CreateWindow("", 20, 40, width, height, SDL_WINDOW_HIDDEN);
   if (!sdl.window) {
     fprintf(stderr, "quillrune: cannot open the window: %s\n", SDL_GetError());
     exit(1);
   }
   sdl.renderer = SDL_CreateRenderer(sdl.window, -1, 0);
+  SDL_DisplayMode mode;
+  if (SDL_GetCurrentDisplayMode(SDL_GetWindowDisplayIndex(sdl.window), &mode) == 0 && mode.refresh_rate > 0)
+    sdl.refreshMs = (uint32_t)std::max(1, 1000 / mode.refresh_rate);
   platformResizeWindow(width, height);
 }
 
@@ -236,11 +299,14 @@ void platformResizeWindow(int width, int height) {
   }
   sdl.changedTop = 0;
   sdl.changedBottom = height - 1;
+  sdl.needsPresent = true;
 }
 
 void platformShowWindow() {
   SDL_ShowWindow(sdl.window);
-  present();
+  sdl.shown = true;
+  sdl.needsPresent = true;
+  presentIfDue();
 }
 
 void platformSetCaption(const char* sjisText) {
@@ -252,6 +318,7 @@ uint8_t* platformWindowPicture() { return sdl.picture.data(); }
 
 void platformSetMenuStrip(const uint32_t* pixels, int width, int height) {
   sdl.strip = makeTexture(sdl.strip, pixels, width, height);
+  sdl.needsPresent = true;
   int rows = sdl.strip ? height : 0;
   if (rows != sdl.stripHeight) {
     sdl.stripHeight = rows;
@@ -262,6 +329,7 @@ void platformSetMenuStrip(const uint32_t* pixels, int width, int height) {
 void platformSetPopup(const uint32_t* pixels, int x, int y, int width, int height) {
   sdl.popup = makeTexture(sdl.popup, pixels, width, height);
   sdl.popupRect = SDL_Rect{x, y, width, height};
+  sdl.needsPresent = true;
 }
 
 // Full screen the way the engine was designed to make it: the window loses
@@ -286,6 +354,7 @@ bool platformSetFullScreen(bool on) {
   if (!on) SDL_SetWindowPosition(sdl.window, 20, 50);
   sdl.changedTop = 0;
   sdl.changedBottom = sdl.height - 1;
+  sdl.needsPresent = true;
   return true;
 }
 
@@ -295,9 +364,17 @@ void platformWindowPictureChanged(int top, int bottom) {
   if (top > bottom) return;
   if (sdl.changedTop < 0 || top < sdl.changedTop) sdl.changedTop = top;
   if (bottom > sdl.changedBottom) sdl.changedBottom = bottom;
+  sdl.needsPresent = true;
 }
 
 bool platformDialogsInWindow() { return sdl.window && (SDL_GetWindowFlags(sdl.window) & SDL_WINDOW_SHOWN); }
+
+void platformReportError(const char* sjisTitle, const char* sjisText) {
+  std::string text = platformSjisToUtf8(sjisText);
+  for (char& c : text)
+    if (c == '\n' || c == '\r') c = ' ';
+  fprintf(stderr, "quillrune: %s: %s\n", platformSjisToUtf8(sjisTitle).c_str(), text.c_str());
+}
 
 MessageBoxAnswer platformMessageBox(const char* sjisTitle, const char* sjisText, MessageBoxKind kind) {
   std::string title = platformSjisToUtf8(sjisTitle), text = platformSjisToUtf8(sjisText);
@@ -332,7 +409,19 @@ void platformPointerPosition(int* x, int* y) {
 
 void platformNoteTextLine(const char*) {}
 
+static void writeStats() {
+  const char* path = getenv("QR_STATS_FILE");
+  if (!path || !*path) return;
+  FILE* f = fopen(path, "w");
+  if (!f) return;
+  fprintf(f, "presents %llu\nshortest_gap_ms %u\nrefresh_ms %u\nfirst_picture_ms %u\nrun_ms %u\n",
+          (unsigned long long)sdl.presents, sdl.presents > 1 ? sdl.shortestGap : 0, sdl.refreshMs,
+          sdl.firstShownPresent ? sdl.firstShownPresent - sdl.startTicks : 0, platformTicks() - sdl.startTicks);
+  fclose(f);
+}
+
 void platformExitProcess(int code) {
+  writeStats();
   if (sdl.renderer) SDL_DestroyRenderer(sdl.renderer);
   if (sdl.window) SDL_DestroyWindow(sdl.window);
   SDL_Quit();
