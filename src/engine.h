@@ -32,6 +32,7 @@ enum ScriptForm { SCRIPT_NUMBERED, SCRIPT_KEYED, SCRIPT_MASKED };
 struct Engine {
 #include "script/script_fields.inc"
 #include "graphics/graphics_fields.inc"
+#include "graphics/button_fields.inc"
 #include "text/text_fields.inc"
 #include "text/wait_fields.inc"
 #include "text/display_fields.inc"

@@ -48,6 +48,14 @@ void copyToWindowAt(ImageSlot& from, int32_t sx, int32_t sy, int32_t w, int32_t 
 void scrollWindow(int32_t dx, int32_t dy);
 // Fills left..right-1, top..bottom-1 of the window with 0xRRGGBB.
 void fillWindow(int32_t left, int32_t top, int32_t right, int32_t bottom, uint32_t rgb);
+// Draws the source rectangle (sx, sy, sw, sh) of a picture (24- or 8-bit)
+// stretched into the window rectangle (dx, dy, dw, dh), each window pixel
+// taking the nearest source pixel; window pixels whose source lies outside
+// the picture keep what they showed.
+void stretchToWindow(const ImageSlot& from, int32_t dx, int32_t dy, int32_t dw, int32_t dh, int32_t sx, int32_t sy,
+                     int32_t sw, int32_t sh);
+// Copies the whole window picture into a screen-size slot.
+void copyWindowToSlot(ImageSlot& to);
 // The window shows screenImage again.
 void paintWindowFromScreen();
 

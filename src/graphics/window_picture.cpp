@@ -81,6 +81,43 @@ void fillWindow(int32_t left, int32_t top, int32_t right, int32_t bottom, uint32
   platformWindowPictureChanged(top, bottom - 1);
 }
 
+void stretchToWindow(const ImageSlot& from, int32_t dx32, int32_t dy32, int32_t dw32, int32_t dh32, int32_t sx32,
+                     int32_t sy32, int32_t sw32, int32_t sh32) {
+  Engine& e = *theEngine;
+  const DibImage& s = from.image;
+  if (!platformWindowPicture() || !from.present || (s.bitCount != 24 && s.bitCount != 8)) return;
+  if (s.bitCount == 8 && s.palette.size() < 4 * 256) return;
+  if (dw32 <= 0 || dh32 <= 0 || sw32 <= 0 || sh32 <= 0) return;
+  int64_t dx = dx32, dy = dy32, dw = dw32, dh = dh32, sx = sx32, sy = sy32, sw = sw32, sh = sh32;
+  // Only the part of the destination on the screen is visited.
+  int64_t firstRow = std::max<int64_t>(0, -dy), endRow = std::min<int64_t>(dh, e.screenHeight - dy);
+  int64_t firstColumn = std::max<int64_t>(0, -dx), endColumn = std::min<int64_t>(dw, e.screenWidth - dx);
+  if (firstRow >= endRow || firstColumn >= endColumn) return;
+  int32_t stride = dibStride(s.width, s.bitCount);
+  for (int64_t j = firstRow; j < endRow; j++) {
+    int64_t row = sy + j * sh / dh;
+    if (row < 0 || row >= s.height) continue;
+    const uint8_t* source = s.bits.data() + (size_t)(s.height - 1 - row) * stride;
+    uint8_t* target = windowRow((int32_t)(dy + j));
+    for (int64_t i = firstColumn; i < endColumn; i++) {
+      int64_t column = sx + i * sw / dw;
+      if (column < 0 || column >= s.width) continue;
+      const uint8_t* p = s.bitCount == 24 ? source + 3 * column : s.palette.data() + 4 * (size_t)source[column];
+      uint8_t* q = target + 3 * (dx + i);
+      q[0] = p[0];
+      q[1] = p[1];
+      q[2] = p[2];
+    }
+  }
+  platformWindowPictureChanged((int32_t)(dy + firstRow), (int32_t)(dy + endRow - 1));
+}
+
+void copyWindowToSlot(ImageSlot& to) {
+  Engine& e = *theEngine;
+  if (!platformWindowPicture() || !isScreenSize(to)) return;
+  memcpy(to.image.bits.data(), platformWindowPicture(), (size_t)dibStride(e.screenWidth, 24) * e.screenHeight);
+}
+
 void paintWindowFromScreen() {
   Engine& e = *theEngine;
   copyToWindow(e.screenImage, 0, 0, e.screenWidth, e.screenHeight);

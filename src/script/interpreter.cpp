@@ -22,7 +22,8 @@ const std::unordered_map<std::string, const CommandEntry*>& commandIndex() {
     std::unordered_map<std::string, const CommandEntry*> built;
     const CommandTable* tables[] = {&variableCommandTable, &controlCommandTable, &interpreterCommandTable,
                                     &graphicsCommandTable, &textCommandTable,    &waitCommandTable, &textDisplayCommandTable, &shellCommandTable,
-                                    &mediaCommandTable};
+                                    &mediaCommandTable,
+                                    &buttonCommandTable};
     for (const CommandTable* table : tables)
       for (int i = 0; i < table->count; i++) built.emplace(table->entries[i].name, &table->entries[i]);
     return built;

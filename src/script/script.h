@@ -71,6 +71,7 @@ extern const CommandTable variableCommandTable;
 extern const CommandTable controlCommandTable;
 extern const CommandTable interpreterCommandTable;
 extern const CommandTable graphicsCommandTable;
+extern const CommandTable buttonCommandTable;
 extern const CommandTable textCommandTable;
 extern const CommandTable waitCommandTable;
 extern const CommandTable textDisplayCommandTable;

@@ -13,14 +13,6 @@ namespace {
 
 inline uint32_t now() { return platformTicks(); }
 
-// Clicks and keys made before a wait began must not end it.
-void dropPendingClicks() {
-  while (platformPeekMessage(nullptr, MSG_LBUTTONUP, MSG_LBUTTONUP, true)) {
-  }
-  while (platformPeekMessage(nullptr, MSG_CHAR, MSG_CHAR, true)) {
-  }
-}
-
 ImageSlot* currentCursor() {
   Engine& e = *theEngine;
   if (e.cursorKind < 1 || e.cursorKind > 2) return nullptr;
@@ -169,6 +161,13 @@ void cmdSetcursor(int) { setCursor(true); }
 void cmdAbssetcursor(int) { setCursor(false); }
 
 }  // namespace
+
+void dropPendingClicks() {
+  while (platformPeekMessage(nullptr, MSG_LBUTTONUP, MSG_LBUTTONUP, true)) {
+  }
+  while (platformPeekMessage(nullptr, MSG_CHAR, MSG_CHAR, true)) {
+  }
+}
 
 void waitForClick() {
   Engine& e = *theEngine;

@@ -7,5 +7,8 @@
 void waitForClick();
 // Waits `ms` milliseconds; when `clickEnds`, a left-button release ends it.
 void timedWait(uint32_t ms, bool clickEnds);
+// Removes pending left-button releases and characters from the queue, so
+// that clicks and keys made before a wait began do not end it.
+void dropPendingClicks();
 // Loads the two click-wait cursors for a new game.
 void resetWaitsForGame();
