@@ -60,6 +60,9 @@ bool platformInputWaiting();
 // to the next scripted event or timer tick, when that comes sooner).
 void platformWaitMessage(uint32_t deadline);
 void platformStartTimer(uint32_t periodMs);
+// True once a signal (SIGINT, SIGTERM, SIGHUP) asked the program to end;
+// MSG_ENDSESSION also comes through the queue to wake a wait.
+bool platformEndRequested();
 void platformStopTimer();
 // Called once at the start of every wait for the player.
 void platformNoteWaitingForPlayer(PlayerWait kind);

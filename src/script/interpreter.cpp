@@ -125,6 +125,8 @@ void runInterpreter(int defineMode) {
   for (;;) {
     if (e.restartRequested) return;
     platformSleep(0);
+    // A script that runs without waiting still ends when asked to.
+    if (platformEndRequested()) destroyMainWindow();
     if (!e.trapLabel.empty()) {
       PlatformMessage message;
       bool released = platformPeekMessage(&message, MSG_LBUTTONUP, MSG_LBUTTONUP, true);

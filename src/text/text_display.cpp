@@ -34,6 +34,11 @@ struct TextState {
   int32_t x, y;
   uint32_t color;
   bool fastForward, noAutoWait, pageFresh;
+  // The end of the last character's delay, while nothing but typing has
+  // happened since: the next character counts its delay from there, so that
+  // the time the program itself takes between characters is not added.
+  bool paced;
+  uint32_t pacedUntil;
 };
 
 uint32_t textColor() {
@@ -64,6 +69,7 @@ int32_t readTextNumber(TextState& s) {
 bool waitAtPen(TextState& s, int cursor) {
   Engine& e = *theEngine;
   s.fastForward = false;
+  s.paced = false;
   e.cursorKind = cursor + 1;
   e.cursorPosX = e.cursorRelative[cursor] ? s.x + e.cursorX[cursor] : e.cursorX[cursor];
   e.cursorPosY = e.cursorRelative[cursor] ? s.y + e.cursorY[cursor] : e.cursorY[cursor];
@@ -82,10 +88,16 @@ bool waitAtPen(TextState& s, int cursor) {
   return true;
 }
 
+uint32_t characterSpeed() {
+  Engine& e = *theEngine;
+  return (uint32_t)(e.textSpeed == -1 ? e.speedTable[e.speedIndex] : e.textSpeed);
+}
+
 // Waits out the character delay; a click makes the rest of the text come at once.
 void characterDelay(TextState& s, uint32_t start) {
   Engine& e = *theEngine;
-  uint32_t speed = (uint32_t)(e.textSpeed == -1 ? e.speedTable[e.speedIndex] : e.textSpeed);
+  uint32_t speed = characterSpeed();
+  s.paced = false;
   while (platformTicks() < start + speed) {
     if (s.fastForward || e.skipMode) return;
     if (pumpOneMessage()) {
@@ -98,6 +110,8 @@ void characterDelay(TextState& s, uint32_t start) {
     }
     animateScene();
   }
+  s.paced = speed > 0;
+  s.pacedUntil = start + speed;
 }
 
 // Returns false when the display must stop (end of text or an abandoned wait).
@@ -112,6 +126,7 @@ bool drawCell(TextState& s) {
   if (cell[0] == 0 || cell[1] == 0) return false;
   appendHistoryCell(cell);
   uint32_t start = platformTicks();
+  if (s.paced && start - s.pacedUntil < characterSpeed()) start = s.pacedUntil;
   drawCharacter(cell, s.x, s.y, s.color);
   characterDelay(s, start);
 
@@ -203,7 +218,7 @@ void displayText(const char* text) {
   if (!e.textWindowShown) showTextWindow();
   prepareTextFont();
 
-  TextState s{text, 0, 0, 0, textColor(), false, false, false};
+  TextState s{text, 0, 0, 0, textColor(), false, false, false, false, 0};
   placePen(s);
   for (;;) {
     unsigned char c = (unsigned char)s.text[s.i];
@@ -264,6 +279,7 @@ void displayText(const char* text) {
         char kind = s.text[s.i + 1];
         if (kind == 'w' || kind == 'd') {
           s.i += 2;
+          s.paced = false;
           timedWait((uint32_t)readTextNumber(s), kind == 'd');
         } else if (kind == 's' && s.text[s.i + 2] == 'd') {
           e.textSpeed = -1;

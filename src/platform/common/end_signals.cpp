@@ -1,5 +1,7 @@
 #include "platform/common/end_signals.h"
 
+#include "platform/platform.h"
+
 #include <signal.h>
 #include <unistd.h>
 
@@ -27,6 +29,8 @@ void installEndSignalHandlers() {
   action.sa_flags = 0;  // no SA_RESTART: a blocking wait returns early
   for (int signo : {SIGINT, SIGTERM, SIGHUP}) sigaction(signo, &action, nullptr);
 }
+
+bool platformEndRequested() { return signalsArrived; }
 
 bool takeEndSignal() {
   if (!signalsArrived || signalTaken) return false;

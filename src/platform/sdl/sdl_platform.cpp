@@ -41,6 +41,7 @@ struct SdlState {
   uint32_t lastPresent = 0;
   uint32_t refreshMs = 16;
   uint32_t lastPump = 0;
+  uint32_t presentCost = 1;  // how long the last present took, in ms
   // Counted for the real-time benchmark (QR_STATS_FILE names where the
   // figures go at exit): presents, the shortest gap between two, and when
   // the shown window was first presented.
@@ -48,6 +49,11 @@ struct SdlState {
   uint32_t shortestGap = UINT32_MAX;
   uint32_t startTicks = platformTicks(), firstShownPresent = 0;
   bool shown = false;
+  // ... and when the first text line was handed over and the first waits
+  // for the player began, to time typing.
+  uint32_t firstTextLine = 0;
+  uint32_t waitStarts[8] = {};
+  int waitCount = 0;
 };
 
 SdlState sdl;
@@ -81,6 +87,7 @@ SDL_Texture* makeTexture(SDL_Texture* old, const uint32_t* pixels, int width, in
 
 void present() {
   if (!sdl.renderer) return;
+  uint32_t began = platformTicks();
   if (sdl.changedTop >= 0) {
     int stride = rowBytes(sdl.width);
     int packed = sdl.width * 3;
@@ -113,6 +120,7 @@ void present() {
   sdl.presents++;
   sdl.needsPresent = false;
   sdl.lastPresent = now;
+  sdl.presentCost = std::max<uint32_t>(1, now - began);
 }
 
 bool presentDue() { return sdl.needsPresent && platformTicks() - sdl.lastPresent >= sdl.refreshMs; }
@@ -213,7 +221,6 @@ void platformSleep(uint32_t ms) {
 
 bool platformPeekMessage(PlatformMessage* out, uint32_t first, uint32_t last, bool remove) {
   pumpEvents(false);
-  presentIfDue();
   for (auto it = sdl.queue.begin(); it != sdl.queue.end(); ++it) {
     if ((first == 0 && last == 0) || (it->id >= first && it->id <= last)) {
       if (out) *out = *it;
@@ -229,13 +236,22 @@ void platformPostMessage(const PlatformMessage& message) { sdl.queue.push_back(m
 void platformWaitMessage(uint32_t deadline) {
   for (;;) {
     pumpEvents(true);
-    presentIfDue();
-    if (!sdl.queue.empty()) return;
+    // A present that would run past the deadline waits for the next wait,
+    // so that typing and animation keep their times.
     uint32_t now = platformTicks();
     int32_t ahead = (int32_t)(deadline - now);
+    if (presentDue() && ahead >= (int32_t)sdl.presentCost) {
+      present();
+      now = platformTicks();
+      ahead = (int32_t)(deadline - now);
+    }
+    if (!sdl.queue.empty()) return;
     if (ahead <= 0) return;
     if (sdl.timerPeriod) ahead = std::min(ahead, (int32_t)(sdl.nextTimer - now));
-    if (sdl.needsPresent) ahead = std::min(ahead, (int32_t)(sdl.lastPresent + sdl.refreshMs - now));
+    if (sdl.needsPresent) {
+      int32_t due = (int32_t)(sdl.lastPresent + sdl.refreshMs - now);
+      if (due > 0 && due + (int32_t)sdl.presentCost <= ahead) ahead = due;
+    }
     // A signal does not wake SDL's wait: look again at least four times a second.
     ahead = std::clamp(ahead, 1, 250);
     SDL_Event event;
@@ -257,7 +273,9 @@ void platformStartTimer(uint32_t periodMs) {
 
 void platformStopTimer() { sdl.timerPeriod = 0; }
 
-void platformNoteWaitingForPlayer(PlayerWait) {}
+void platformNoteWaitingForPlayer(PlayerWait) {
+  if (sdl.waitCount < 8) sdl.waitStarts[sdl.waitCount++] = platformTicks() - sdl.startTicks;
+}
 
 void platformCreateWindow(int width, int height) {
   // The engine's own handlers end the program; SDL's would ask the player.
@@ -407,7 +425,9 @@ void platformPointerPosition(int* x, int* y) {
   *y = sdl.pointerY;
 }
 
-void platformNoteTextLine(const char*) {}
+void platformNoteTextLine(const char*) {
+  if (!sdl.firstTextLine) sdl.firstTextLine = platformTicks() - sdl.startTicks;
+}
 
 static void writeStats() {
   const char* path = getenv("QR_STATS_FILE");
@@ -417,6 +437,9 @@ static void writeStats() {
   fprintf(f, "presents %llu\nshortest_gap_ms %u\nrefresh_ms %u\nfirst_picture_ms %u\nrun_ms %u\n",
           (unsigned long long)sdl.presents, sdl.presents > 1 ? sdl.shortestGap : 0, sdl.refreshMs,
           sdl.firstShownPresent ? sdl.firstShownPresent - sdl.startTicks : 0, platformTicks() - sdl.startTicks);
+  fprintf(f, "first_text_line_ms %u\nwaits_ms", sdl.firstTextLine);
+  for (int i = 0; i < sdl.waitCount; i++) fprintf(f, " %u", sdl.waitStarts[i]);
+  fprintf(f, "\n");
   fclose(f);
 }
 
