@@ -36,6 +36,7 @@ struct Engine {
 #include "text/text_fields.inc"
 #include "text/wait_fields.inc"
 #include "text/display_fields.inc"
+#include "text/menu_fields.inc"
 #include "shell/shell_fields.inc"
 #include "media/media_fields.inc"
 };

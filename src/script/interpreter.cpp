@@ -21,9 +21,9 @@ const std::unordered_map<std::string, const CommandEntry*>& commandIndex() {
   static std::unordered_map<std::string, const CommandEntry*> index = [] {
     std::unordered_map<std::string, const CommandEntry*> built;
     const CommandTable* tables[] = {&variableCommandTable, &controlCommandTable, &interpreterCommandTable,
-                                    &graphicsCommandTable, &textCommandTable,    &waitCommandTable, &textDisplayCommandTable, &shellCommandTable,
-                                    &mediaCommandTable,
-                                    &buttonCommandTable};
+                                    &graphicsCommandTable, &textCommandTable,    &waitCommandTable, &textDisplayCommandTable,
+                                    &selectionCommandTable, &systemMenuCommandTable, &lookbackCommandTable,
+                                    &shellCommandTable, &mediaCommandTable, &buttonCommandTable};
     for (const CommandTable* table : tables)
       for (int i = 0; i < table->count; i++) built.emplace(table->entries[i].name, &table->entries[i]);
     return built;

@@ -75,5 +75,8 @@ extern const CommandTable buttonCommandTable;
 extern const CommandTable textCommandTable;
 extern const CommandTable waitCommandTable;
 extern const CommandTable textDisplayCommandTable;
+extern const CommandTable selectionCommandTable;
+extern const CommandTable systemMenuCommandTable;
+extern const CommandTable lookbackCommandTable;
 extern const CommandTable shellCommandTable;
 extern const CommandTable mediaCommandTable;

@@ -34,6 +34,7 @@ void resetPassDefaults() {
   resetTextDisplayForPass();
   clearVariableBounds();
   startTextWindow();
+  resetMenusForPass();
   snprintf(e.defaultFontFace, sizeof e.defaultFontFace, "%s", engineText("ＭＳ ゴシック"));
   if (e.screenWidth != 640 || e.screenHeight != 480) {
     e.screenWidth = 640;
@@ -87,6 +88,7 @@ void runEngine() {
     enumerateFonts();
     buildLabelTable();
     runInterpreter(1);
+    loadDefaultLookbackButtons();
     readEnvData();
     if (!e.restartRequested) {
       platformShowWindow();

@@ -1,5 +1,7 @@
 // The main window's message handling: input becomes the click state that
 // the waits poll.
+#include <algorithm>
+
 #include "graphics/graphics.h"
 #include "media/media.h"
 #include "script/engine_text.h"
@@ -54,6 +56,10 @@ void windowProc(const PlatformMessage& message) {
         e.menuHidden = message.y >= menuBarHeight();
         refreshMenuBar();
       }
+      break;
+    case MSG_MOUSEWHEEL:
+      // Kept for the waits that turn pages with it; a few notches at most.
+      e.wheelSteps = std::clamp(e.wheelSteps + (int32_t)message.wParam, -100, 100);
       break;
     case MSG_COMMAND:
       menuCommand(message.wParam & 0xFFFF);

@@ -9,6 +9,8 @@ void resetTextForGame() {
   resetTextDisplayForGame();
   e.penColumn = 0;
   e.penRow = 0;
+  e.systemMenuActive = 0;
+  e.menuBackdropDrawn = 0;
 }
 
 static const CommandEntry textCommands[] = {

@@ -20,11 +20,13 @@ enum HeadlessEventKind {
   EVENT_SLEEP,
   EVENT_SHOT,
   EVENT_SELECT,
+  EVENT_WHEEL,
 };
 
 struct HeadlessEvent {
   HeadlessEventKind kind;
-  int x, y;          // position, key code, menu id, reply (1 = yes), sleep time, list position
+  int x, y;          // position, key code, menu id, reply (1 = yes), sleep time, list position,
+                     // wheel notches (up positive)
   uint32_t character;
   std::string text;  // typed text (UTF-8) or shot file name
 };

@@ -95,6 +95,9 @@ void feedEvents() {
       case EVENT_SELECT:
         headless.pendingSelect = e.x;
         break;
+      case EVENT_WHEEL:
+        push(MSG_MOUSEWHEEL, (uint32_t)e.x);
+        break;
     }
     headless.nextEvent++;
   }
@@ -179,6 +182,9 @@ bool headlessParseEvents(const std::string& text, std::string& error) {
     } else if (verb == "select") {
       e.kind = EVENT_SELECT;
       ok = static_cast<bool>(words >> e.x) && e.x >= 0;
+    } else if (verb == "wheel") {
+      e.kind = EVENT_WHEEL;
+      ok = static_cast<bool>(words >> e.x) && e.x != 0;
     } else if (verb == "shot") {
       e.kind = EVENT_SHOT;
       ok = static_cast<bool>(words >> e.text);

@@ -160,9 +160,12 @@ void handleEvent(const SDL_Event& event) {
         if (id) pushMouse(id, event.button.x, event.button.y);
         break;
       }
-      case SDL_MOUSEWHEEL:
-        push(MSG_MOUSEWHEEL, (uint32_t)event.wheel.y, 0, 0);
+      case SDL_MOUSEWHEEL: {
+        // Up (away from the player) is positive, whatever the system's scrolling direction.
+        int32_t notches = event.wheel.direction == SDL_MOUSEWHEEL_FLIPPED ? -event.wheel.y : event.wheel.y;
+        if (notches) push(MSG_MOUSEWHEEL, (uint32_t)notches, 0, 0);
         break;
+      }
       case SDL_KEYDOWN: {
         SDL_Keycode key = event.key.keysym.sym;
         uint32_t code = 0, character = 0;
