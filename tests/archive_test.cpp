@@ -256,7 +256,7 @@ TEST(ArcCommand, FiftyFirstEntryIsAnError) {
   std::string define;
   for (int i = 0; i < 51; i++) define += "arc \"a" + std::to_string(i) + ".zip|axzip.spi\"\n";
   game.write("0.txt", endingScript(define));
-  EXPECT_EQ(game.run(), 0);
+  EXPECT_EQ(game.run(), EXIT_SCRIPT_ERROR);
   EXPECT_NE(headless.messageLog.find("== エラー ==\nSPI設定が多すぎます。"), std::string::npos) << headless.messageLog;
   EXPECT_EQ(theEngine->archiveCount, 50);
 }
@@ -264,7 +264,7 @@ TEST(ArcCommand, FiftyFirstEntryIsAnError) {
 TEST(ArcCommand, OnlyInTheDefineBlock) {
   GameFolder game;
   game.write("0.txt", "*define\ngame\n*start\narc \"a.zip|b.spi\"\nend\n");
-  EXPECT_EQ(game.run(), 0);
+  EXPECT_EQ(game.run(), EXIT_SCRIPT_ERROR);
   EXPECT_NE(headless.messageLog.find("arc"), std::string::npos) << headless.messageLog;
   EXPECT_EQ(theEngine->archiveCount, 0);
 }

@@ -29,7 +29,7 @@ struct GameOptions {
 };
 
 struct GameResult {
-  int status = -1;          // 0 when the engine ended, 3 when the limit was reached
+  int status = -1;          // the ExitStatus the engine ended with
   std::string messages;     // every message box, "== TITLE ==\n" + text (UTF-8)
   std::string transcript;   // every text line (UTF-8), each followed by LF
 };
@@ -163,7 +163,7 @@ std::string caseName(const testing::TestParamInfo<Case>& info) {
 inline void expectMarkedError(const ErrorCase& c) {
   ErrorOutcome o = runMarked(c.marked, c.title, c.message);
   EXPECT_EQ(o.actual, o.expected);
-  EXPECT_EQ(o.status, 0);
+  EXPECT_EQ(o.status, EXIT_SCRIPT_ERROR);
 }
 
 inline void expectRun(const RunCase& c) {

@@ -95,7 +95,7 @@ TEST(Interpreter, RunningOffTheEndOfTheScript) {
   EXPECT_EQ(theEngine->numVars[0], 1);
   EXPECT_EQ(r.messages,
             errorBox("スクリプトエラー", "ファイルの終端に達しました。", "0.txt line:5", "\n|*start\n|mov %0,1\n>"));
-  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.status, EXIT_SCRIPT_ERROR);
 }
 
 TEST(Interpreter, RunningOffTheEndInTheDefineBlock) {

@@ -26,8 +26,8 @@ TEST_P(MouseCursorCommand, LoadsOrReports) {
   GameFolder folder;
   folder.write("hand.cur", std::string("\0\0\2\0\1\0", 6));
   folder.write("0.txt", game(GetParam().statements));
-  ASSERT_EQ(folder.run(), 0);
   const std::string error = GetParam().error;
+  ASSERT_EQ(folder.run(), error.empty() ? EXIT_GAME_ENDED : EXIT_SCRIPT_ERROR);
   if (error.empty()) {
     EXPECT_EQ(headless.messageLog, "");
   } else {

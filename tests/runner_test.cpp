@@ -72,7 +72,14 @@ const char* kEveryCommand =
 std::string expectedEveryCommandDump() {
   std::string out = "%0=7\n";
   auto same = [&](int from, int to) {
-    for (int i = from; i <= to; i++) out += "%" + std::to_string(i) + "=" + std::to_string(i) + "\n";
+    for (int i = from; i <= to; i++) {
+      std::string n = std::to_string(i);
+      out += '%';
+      out += n;
+      out += '=';
+      out += n;
+      out += '\n';
+    }
   };
   same(1, 18);
   out += "%20=100\n";
@@ -86,8 +93,9 @@ std::string expectedEveryCommandDump() {
 
 class Runner : public testing::Test {
  protected:
-  TempFolder game, outside, config;
+  TempFolder game, outside, config, runtime;
   ScopedEnv env{"XDG_CONFIG_HOME", config.path()};
+  ScopedEnv runtimeEnv{"XDG_RUNTIME_DIR", runtime.path()};
 
   void script(const std::string& utf8) { game.writeSjis("0.txt", utf8); }
   ProgramResult run(const std::string& arguments) { return runRunner(arguments + " " + shellQuote(game.path()), outside.path()); }
@@ -119,14 +127,77 @@ TEST_F(Runner, Transcript) {
   EXPECT_EQ(outside.read("lines.txt"), "「花子」は－１２点\n二行目:そのまま\n");
 }
 
-TEST_F(Runner, AScriptErrorEndsWithStatus0AndPrintsTheBox) {
+TEST_F(Runner, AScriptErrorEndsWithStatus5AndPrintsTheBox) {
   script(P + "mov %0,3\nzap\n");
   ProgramResult r = run("--dump-vars vars.txt --transcript lines.txt");
-  EXPECT_EQ(r.status, 0);
-  EXPECT_EQ(r.errorOutput, errorBox("構文エラー", "不正な命令\"zap\"です。", "0.txt line:5", "\n|*start\n|mov %0,3\n>zap"));
+  EXPECT_EQ(r.status, 5);
+  EXPECT_EQ(r.errorOutput, errorBox("構文エラー", "不正な命令\"zap\"です。", "0.txt line:5", "\n|*start\n|mov %0,3\n>zap") +
+                               "quillrune-headless: the run ended on a script error (exit status 5)\n");
   EXPECT_EQ(outside.read("vars.txt"), "%0=3\n");
   EXPECT_EQ(outside.read("lines.txt"), "");
 }
+
+// How a run ends, as its exit status and the line on standard error that
+// says why. `OUT` in the arguments is replaced by the folder the runner
+// starts in.
+struct EndCase {
+  std::string name, script, arguments;
+  int status;
+  std::string saysWhy;  // found in standard error; "" = standard error is empty
+  bool instanceHeld = false;
+};
+void PrintTo(const EndCase& c, std::ostream* os) { *os << c.name; }
+
+class RunnerEnd : public Runner, public testing::WithParamInterface<EndCase> {};
+
+TEST_P(RunnerEnd, ExitStatusAndReason) {
+  const EndCase& c = GetParam();
+  script(c.script);
+  outside.write("events.txt", "shot missing/shot.bmp\n");
+  int held = -1;
+  if (c.instanceHeld) {
+    ASSERT_TRUE(platformLockInstance("VerorUzud2", &held));
+  }
+  ProgramResult r = run(c.arguments);
+  platformUnlockInstance(held);
+  EXPECT_EQ(r.status, c.status);
+  if (c.saysWhy.empty()) {
+    EXPECT_EQ(r.errorOutput, "");
+  } else {
+    EXPECT_NE(r.errorOutput.find(c.saysWhy), std::string::npos) << r.errorOutput;
+  }
+}
+
+const std::string kEnds = P + "mov %0,1\nテキスト\nend\n";
+const std::string kLoops = P + "inc %0\ngoto *start\n";
+const std::string kFails = P + "テキスト\nzap\n";
+const char kScriptError[] = "quillrune-headless: the run ended on a script error (exit status 5)\n";
+
+INSTANTIATE_TEST_SUITE_P(
+    Runner, RunnerEnd,
+    testing::Values(
+        EndCase{"GameEnds", kEnds, "--transcript lines.txt --dump-vars vars.txt --shot-at-exit shot.bmp", 0, ""},
+        EndCase{"LimitReached", kLoops, "--limit 20 --transcript lines.txt", 3, ""},
+        EndCase{"ScriptError", kFails, "--transcript lines.txt", 5, kScriptError},
+        EndCase{"RefusedStart", kEnds, "--dump-vars vars.txt", 6,
+                "quillrune-headless: another engine holds the single-instance lock; nothing ran (exit status 6)\n",
+                true},
+        EndCase{"TranscriptInMissingFolder", kEnds, "--transcript missing/lines.txt", 7,
+                "quillrune-headless: cannot write --transcript file "},
+        EndCase{"DumpVarsOnFullDevice", kEnds, "--dump-vars /dev/full", 7,
+                "quillrune-headless: cannot write --dump-vars file /dev/full: No space left on device\n"},
+        EndCase{"ShotAtExitInMissingFolder", kEnds, "--shot-at-exit missing/shot.bmp", 7,
+                "quillrune-headless: cannot write --shot-at-exit file "},
+        EndCase{"ShotAtExitOnFullDevice", kEnds, "--shot-at-exit /dev/full", 7,
+                "quillrune-headless: cannot write --shot-at-exit file /dev/full"},
+        EndCase{"ShotEventInMissingFolder", kEnds, "--events events.txt", 7,
+                "quillrune-headless: cannot write shot file missing/shot.bmp\n"},
+        EndCase{"LimitThenUnwritableOutput", kLoops, "--limit 20 --dump-vars missing/vars.txt", 7,
+                "cannot write --dump-vars file"},
+        // The engine's own error outranks the file that could not be written.
+        EndCase{"ScriptErrorThenUnwritableOutput", kFails, "--transcript missing/lines.txt", 5,
+                "cannot write --transcript file"}),
+    caseName<EndCase>);
 
 TEST_F(Runner, TheLimitEndsARunWithStatus3) {
   script(P + "inc %0\ngoto *start\n");
@@ -156,7 +227,7 @@ TEST_F(Runner, OutputFilesAreRelativeToTheStartingFolder) {
   script(P + "mov %0,1\nテキスト\nend\n");
   ProgramResult r = run("--dump-vars out/vars.txt --transcript lines.txt --shot-at-exit shot.bmp");
   // The folder out does not exist: that file cannot be written, the others are.
-  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.status, 7);
   EXPECT_FALSE(game.exists("lines.txt"));
   EXPECT_EQ(outside.read("lines.txt"), "テキスト\n");
   EXPECT_TRUE(outside.exists("shot.bmp"));
@@ -260,19 +331,19 @@ TEST_F(Scrambled, BothFormsRunLikeTheNumberedFiles) {
 TEST_F(Scrambled, ErrorsNameTheSingleFile) {
   numbered.writeSjis("0.txt", P + "mov %0,1");
   numbered.writeSjis("1.txt", "zap\n");
+  auto expected = [](const std::string& header) {
+    return errorBox("構文エラー", "不正な命令\"zap\"です。", header, "\n|*start\n|mov %0,1\n>zap") + kScriptError;
+  };
   ProgramResult plain = run(numbered, "plain.txt");
-  EXPECT_EQ(plain.errorOutput,
-            errorBox("構文エラー", "不正な命令\"zap\"です。", "1.txt line:1", "\n|*start\n|mov %0,1\n>zap"));
+  EXPECT_EQ(plain.errorOutput, expected("1.txt line:1"));
   ASSERT_EQ(scramble("keyed").status, 0);
   ProgramResult keyed = run(single, "keyed.txt");
-  EXPECT_EQ(keyed.status, 0);
-  EXPECT_EQ(keyed.errorOutput,
-            errorBox("構文エラー", "不正な命令\"zap\"です。", "qrun_sec.dat line:5", "\n|*start\n|mov %0,1\n>zap"));
+  EXPECT_EQ(keyed.status, 5);
+  EXPECT_EQ(keyed.errorOutput, expected("qrun_sec.dat line:5"));
   std::remove(single.file("qrun_sec.dat").c_str());
   ASSERT_EQ(scramble("masked").status, 0);
   ProgramResult masked = run(single, "masked.txt");
-  EXPECT_EQ(masked.errorOutput,
-            errorBox("構文エラー", "不正な命令\"zap\"です。", "qrunipt.dat line:5", "\n|*start\n|mov %0,1\n>zap"));
+  EXPECT_EQ(masked.errorOutput, expected("qrunipt.dat line:5"));
 }
 
 TEST_F(Scrambled, UsageErrors) {

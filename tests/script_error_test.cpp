@@ -20,7 +20,7 @@ std::string scramble(const std::string& utf8, bool keyed) {
 TEST(ScriptErrors, FirstLineOfZeroTxtHasNoMarker) {
   GameResult r = runScript("*define zap\ngame\n");
   EXPECT_EQ(r.messages, errorBox("構文エラー", kUnknownZap, "0.txt line:1", "*define zap"));
-  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.status, EXIT_SCRIPT_ERROR);
 }
 
 TEST(ScriptErrors, TheLfAfterZeroTxtBelongsToZeroTxt) {
@@ -157,7 +157,7 @@ TEST(ScriptErrors, AVeryLongCurrentLineKeepsItsTailWholeCharacters) {
 
 TEST(ScriptErrors, TheFirstErrorEndsTheRun) {
   GameResult r = runScript(kPrelude + "zap\nzip\n");
-  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.status, EXIT_SCRIPT_ERROR);
   EXPECT_EQ(r.messages.find("zip"), std::string::npos);
   EXPECT_EQ(r.messages.find("== ", 1), std::string::npos);
 }

@@ -97,7 +97,7 @@ TEST(ScriptLoading, OneByteScript) {
   EXPECT_EQ(theEngine->fileEndOffsets[0], 1);
   // No label define: the first jump reports it.
   EXPECT_EQ(r.messages, errorBox("ラベルエラー", "ラベル*defineは存在しません", "0.txt line:2", "a\n>"));
-  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.status, EXIT_SCRIPT_ERROR);
 }
 
 TEST(ScriptLoading, NoScriptAtAll) {
@@ -210,7 +210,7 @@ TEST(ScriptLoading, AScriptJustUnderTheCapacityLoads) {
 TEST(ScriptLoading, AScriptThatReachesTheCapacityIsTooLong) {
   GameResult r = runGame({sjisFile("0.txt", scriptOfSize(kScriptCapacity - 1))});
   EXPECT_EQ(r.messages, errorBox("エラー", kTooLong, "0.txt line:1", ""));
-  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.status, EXIT_SCRIPT_ERROR);
 }
 
 TEST(ScriptLoading, AFileFarOverTheCapacityIsTooLong) {

@@ -61,7 +61,7 @@ TEST(InstanceGuard, SecondRunnerIsRefusedAndTheFirstUndisturbed) {
     ASSERT_GE(first.handle, 0);
     int status = system(command.c_str());
     ASSERT_TRUE(WIFEXITED(status));
-    EXPECT_EQ(WEXITSTATUS(status), 0);
+    EXPECT_EQ(WEXITSTATUS(status), EXIT_REFUSED);
     EXPECT_EQ(output.read("stderr").find(kRefusal), 0u) << output.read("stderr");
     EXPECT_FALSE(game.exists("envdata")) << "the refused instance must not run the game";
     // The first instance still holds its lock.
@@ -81,7 +81,7 @@ TEST(InstanceGuard, RefusalInProcessMakesNoFolder) {
   GameFolder game;
   game.write("0.txt", endingScript());
   HeldLock first;
-  EXPECT_EQ(game.run(), 0);
+  EXPECT_EQ(game.run(), EXIT_REFUSED);
   EXPECT_EQ(headless.messageLog, kRefusal);
   EXPECT_EQ(theEngine, nullptr);
   EXPECT_TRUE(tmp.empty());

@@ -2,6 +2,7 @@
 // tests, authors and automation.
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -13,8 +14,6 @@
 
 namespace {
 
-constexpr int kExitUsage = 4;
-
 struct Options {
   std::string events, transcript, dumpVars, shotAtExit, game;
 };
@@ -24,7 +23,7 @@ int usage(const char* problem) {
   fprintf(stderr,
           "usage: quillrune-headless [--events FILE] [--auto-click] [--limit MS] [--transcript FILE]\n"
           "                          [--dump-vars FILE] [--shot-at-exit FILE] [GAME_FOLDER]\n");
-  return kExitUsage;
+  return EXIT_USAGE;
 }
 
 bool readFile(const std::string& path, std::string& text) {
@@ -40,8 +39,17 @@ bool readFile(const std::string& path, std::string& text) {
 bool writeFile(const std::string& path, const std::string& text) {
   FILE* f = fopen(path.c_str(), "wb");
   if (!f) return false;
-  fwrite(text.data(), 1, text.size(), f);
-  return fclose(f) == 0;
+  bool written = fwrite(text.data(), 1, text.size(), f) == text.size() && !ferror(f);
+  return fclose(f) == 0 && written;
+}
+
+// Says why the run ended, where that is not a plain end or the time limit.
+void reportEnd(int status) {
+  if (status == EXIT_SCRIPT_ERROR)
+    fprintf(stderr, "quillrune-headless: the run ended on a script error (exit status %d)\n", status);
+  else if (status == EXIT_REFUSED)
+    fprintf(stderr, "quillrune-headless: another engine holds the single-instance lock; nothing ran (exit status %d)\n",
+            status);
 }
 
 std::string dumpVariables() {
@@ -55,7 +63,12 @@ std::string dumpVariables() {
   }
   for (int i = 0; i < kVariableCount; i++) {
     if (theEngine->strVars[i].empty()) continue;
-    out += "$" + std::to_string(i) + "=" + platformSjisToUtf8(theEngine->strVars[i]) + "\n";
+    // Appended piece by piece: g++ 12 at -O3 warns (-Wrestrict) about the
+    // temporaries of "$" + std::string.
+    snprintf(line, sizeof line, "$%d=", i);
+    out += line;
+    out += platformSjisToUtf8(theEngine->strVars[i]);
+    out += '\n';
   }
   return out;
 }
@@ -117,15 +130,35 @@ int main(int argc, char** argv) {
   if (!options.game.empty() && chdir(options.game.c_str()) != 0)
     return usage(("cannot enter " + options.game).c_str());
 
-  int status = 0;
+  int status = EXIT_GAME_ENDED;
   try {
     startEngine();
   } catch (const HeadlessExit& exit) {
     status = exit.status;
   }
+  reportEnd(status);
 
-  if (!options.transcript.empty()) writeFile(options.transcript, headless.transcript);
-  if (!options.dumpVars.empty()) writeFile(options.dumpVars, dumpVariables());
-  if (!options.shotAtExit.empty()) headlessWritePicture(options.shotAtExit.c_str());
+  // Every file asked for is tried; one that could not be written makes the
+  // status 7 unless the engine already ended with an error of its own.
+  bool outputFailed = false;
+  auto unwritten = [&](const std::string& path, const char* what) {
+    fprintf(stderr, "quillrune-headless: cannot write %s file %s: %s\n", what, path.c_str(),
+            errno ? strerror(errno) : "write failed");
+    outputFailed = true;
+  };
+  for (const std::string& shot : headless.unwrittenShots) {
+    fprintf(stderr, "quillrune-headless: cannot write shot file %s\n", shot.c_str());
+    outputFailed = true;
+  }
+  errno = 0;
+  if (!options.transcript.empty() && !writeFile(options.transcript, headless.transcript))
+    unwritten(options.transcript, "--transcript");
+  errno = 0;
+  if (!options.dumpVars.empty() && !writeFile(options.dumpVars, dumpVariables()))
+    unwritten(options.dumpVars, "--dump-vars");
+  errno = 0;
+  if (!options.shotAtExit.empty() && !headlessWritePicture(options.shotAtExit.c_str()))
+    unwritten(options.shotAtExit, "--shot-at-exit");
+  if (outputFailed && (status == EXIT_GAME_ENDED || status == EXIT_LIMIT_REACHED)) status = EXIT_OUTPUT_FAILED;
   return status;
 }

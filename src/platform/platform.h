@@ -115,7 +115,19 @@ int platformListCdSources(std::string* names, int capacity);
 // Hands each text line given to the text display to whoever records it.
 void platformNoteTextLine(const char* sjisText);
 
-// Ends the process. The headless backend unwinds to the runner instead.
+// Exit statuses of the program and of the headless runner, which passes the
+// engine's on. 3, 4 and 7 are the runner's own.
+enum ExitStatus : int {
+  EXIT_GAME_ENDED = 0,     // the game or the player ended it
+  EXIT_LIMIT_REACHED = 3,  // the runner's virtual-time limit
+  EXIT_USAGE = 4,          // the runner's command line
+  EXIT_SCRIPT_ERROR = 5,   // a script error was shown, then the engine shut down
+  EXIT_REFUSED = 6,        // another engine holds the single-instance lock
+  EXIT_OUTPUT_FAILED = 7,  // the runner could not write a file it was asked for
+};
+
+// Ends the process with an ExitStatus. The headless backend unwinds to the
+// runner instead.
 [[noreturn]] void platformExitProcess(int code);
 
 // Text conversion (code page 932 <-> UTF-8). Unconvertible bytes become '?'.

@@ -118,7 +118,7 @@ void scriptError(const char* title, const char* message) {
   platformReportError(title, e.messageText);
   showMessageBox(title, e.messageText, BOX_OK);
   stopAllMedia();
-  destroyMainWindow();
+  destroyMainWindow(EXIT_SCRIPT_ERROR);
 }
 
 void scriptErrorf(const char* titleUtf8, const char* formatUtf8, ...) {

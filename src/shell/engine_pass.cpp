@@ -118,13 +118,13 @@ void defineBlockEnded() {
   }
 }
 
-void shutdown() {
+void shutdown(int exitStatus) {
   // A folder without a script holds no game: nothing is written into it.
   if (theEngine->scriptFound) writeEnvData();
   stopAllMedia();
   platformStopTimer();
   removeTempFolder();
-  platformExitProcess(0);
+  platformExitProcess(exitStatus);
 }
 
-void destroyMainWindow() { shutdown(); }
+void destroyMainWindow(int exitStatus) { shutdown(exitStatus); }

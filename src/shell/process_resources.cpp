@@ -25,7 +25,7 @@ int acquireInstanceGuard() {
   if (!platformLockInstance(kInstanceName, &handle)) {
     platformReportError(engineText("起動エラー"), engineText("同時に二つ実行しないでください"));
     platformMessageBox(engineText("起動エラー"), engineText("同時に二つ実行しないでください"), BOX_OK);
-    platformExitProcess(0);
+    platformExitProcess(EXIT_REFUSED);
   }
   return handle;
 }

@@ -6,8 +6,9 @@
 // Process entry: makes the engine and runs passes until the program ends.
 [[noreturn]] void startEngine();
 [[noreturn]] void runEngine();
-[[noreturn]] void shutdown();
-[[noreturn]] void destroyMainWindow();
+// Both end the process with `exitStatus` (an ExitStatus of platform.h).
+[[noreturn]] void shutdown(int exitStatus = EXIT_GAME_ENDED);
+[[noreturn]] void destroyMainWindow(int exitStatus = EXIT_GAME_ENDED);
 // Called by `game` when the define block has run.
 void defineBlockEnded();
 

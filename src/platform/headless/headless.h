@@ -37,7 +37,7 @@ struct HeadlessExit {
   int status;
 };
 
-constexpr int kExitLimitReached = 3;
+constexpr int kExitLimitReached = EXIT_LIMIT_REACHED;
 
 struct HeadlessState {
   // Settings
@@ -83,6 +83,7 @@ struct HeadlessState {
   std::string messageLog;        // message boxes, as printed (UTF-8)
   std::string transcript;        // text lines (UTF-8), each followed by LF
   bool echoMessages = true;      // also print message boxes to standard error
+  std::vector<std::string> unwrittenShots;  // `shot` files that could not be written
 };
 
 extern HeadlessState headless;

@@ -90,7 +90,7 @@ void feedEvents() {
         headless.pendingReply = e.x;
         break;
       case EVENT_SHOT:
-        headlessWritePicture(e.text.c_str());
+        if (!headlessWritePicture(e.text.c_str())) headless.unwrittenShots.push_back(e.text);
         break;
       case EVENT_SELECT:
         headless.pendingSelect = e.x;
@@ -222,8 +222,8 @@ bool headlessWritePicture(const char* path) {
   writeLe(f, 2835, 4);
   writeLe(f, 0, 4);
   writeLe(f, 0, 4);
-  fwrite(headless.picture.data(), 1, imageSize, f);
-  return fclose(f) == 0;
+  bool written = fwrite(headless.picture.data(), 1, imageSize, f) == imageSize && !ferror(f);
+  return fclose(f) == 0 && written;
 }
 
 uint32_t platformTicks() { return (uint32_t)(headless.nowMicros / 1000); }
