@@ -175,6 +175,7 @@ void waitForClick() {
   dropPendingClicks();
   e.leftClicked = 0;
   e.rightClicked = 0;
+  e.wheelSteps = 0;
   ImageSlot* cursor = currentCursor();
   if (cursor) {
     saveUnderCursor(*cursor);
@@ -195,8 +196,20 @@ void waitForClick() {
       if (e.skipMode) break;
       if (e.rightClicked) {
         e.rightClicked = 0;
-        if (e.rightClickEnabled && e.rightMenuMode != -2) openRightClickMenu(-1);
-        if (e.resetPending || e.abortText) return;
+        if (e.rightClickEnabled && e.rightMenuMode != -2) {
+          openRightClickMenu(-1);
+          if (e.resetPending || e.abortText) return;
+          platformNoteWaitingForPlayer(WAIT_CLICK);
+        }
+      }
+      // The wheel turned up shows the text history; down means nothing here.
+      if (e.wheelSteps != 0) {
+        bool up = e.wheelSteps > 0;
+        e.wheelSteps = 0;
+        if (up && e.rightClickEnabled && e.rightMenuMode != -2) {
+          openLookbackByWheel();
+          platformNoteWaitingForPlayer(WAIT_CLICK);
+        }
       }
     }
     animateScene();
