@@ -79,6 +79,7 @@ INSTANTIATE_TEST_SUITE_P(Runner, EndSignal, testing::Values(SIGINT, SIGTERM, SIG
 TEST(StartUp, AFolderWithoutAScriptIsLeftAsItWas) {
   TempFolder empty, outside;
   ProgramResult r = runRunner(shellQuote(empty.path()), outside.path());
+  EXPECT_EQ(r.status, EXIT_SCRIPT_ERROR);
   EXPECT_NE(r.errorOutput.find("ラベル*defineは存在しません"), std::string::npos) << r.errorOutput;
   EXPECT_EQ(entryCount(empty.path()), 0) << "something was written into a folder that holds no game";
 }
