@@ -74,14 +74,15 @@ void makeStandingPicture(ImageSlot& slot, int width, int height, uint32_t seed) 
   }
 }
 
-// A keyed sprite: top-left colour key around a filled disc.
-void makeKeyedSprite(ImageSlot& slot, int size, uint32_t seed) {
-  recreateSlot(slot, size, size, 24);
+// A keyed sprite: top-left colour key around a filled ellipse, so each row
+// has runs of key pixels of its own length on either side.
+void makeKeyedSprite(ImageSlot& slot, int width, int height, uint32_t seed) {
+  recreateSlot(slot, width, height, 24);
   fillPattern(slot, seed);
-  for (int y = 0; y < size; y++)
-    for (int x = 0; x < size; x++) {
-      int dx = x - size / 2, dy = y - size / 2;
-      if (dx * dx + dy * dy > size * size / 4 || (x == 0 && y == 0)) {
+  for (int y = 0; y < height; y++)
+    for (int x = 0; x < width; x++) {
+      int64_t dx = x - width / 2, dy = y - height / 2, w = width, h = height;
+      if (dx * dx * h * h + dy * dy * w * w > w * w * h * h / 4 || (x == 0 && y == 0)) {
         uint8_t* p = slotRow(slot, y) + 3 * x;
         p[0] = 255, p[1] = 0, p[2] = 255;
       }
@@ -137,7 +138,7 @@ void BM_ComposeScene(benchmark::State& state) {
     e.standY[i] = H / 6;
   }
   for (int n = 0; n < 32; n++) {
-    makeKeyedSprite(e.spriteImage[n], 64, 100 + n);
+    makeKeyedSprite(e.spriteImage[n], 64, 64, 100 + n);
     snprintf(e.spriteTag[n], kTagSize, "sprite%d", n);
     e.spriteVisible[n] = 1;
     e.spriteX[n] = (n * 97) % (W - 64);
@@ -158,11 +159,7 @@ void drawFullScreen(benchmark::State& state, int32_t mode, int32_t alpha, bool f
   } else if (mode == TRANS_ALPHA) {
     makeAlphaPicture(picture, W, H, 7);
   } else if (mode == TRANS_LEFTUP) {
-    // A third of each row is the key colour (the top-left pixel's).
-    recreateSlot(picture, W, H, 24);
-    fillPattern(picture, 7);
-    for (int y = 0; y < H; y++) memset(slotRow(picture, y), 0, (size_t)3 * (W / 3));
-    picture.transMode = TRANS_LEFTUP;
+    makeKeyedSprite(picture, W, H, 7);
   } else {
     recreateSlot(picture, W, H, 24);
     fillPattern(picture, 7);

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/common/fonts_match.h"
 #include "platform/platform.h"
 
 namespace {
@@ -188,6 +189,10 @@ TEST(FontList, NamesAreShiftJisFacesThatOpenAsThemselves) {
     if (i > 0) {
       EXPECT_LT(names[i - 1], names[i]);
     }
+    // The face of that name itself, not a stand-in for a name not found.
+    FaceFile face;
+    ASSERT_TRUE(matchJapaneseFace(platformSjisToUtf8(names[i]), false, face));
+    EXPECT_EQ(face.family, platformSjisToUtf8(names[i]));
     EXPECT_GE(platformOpenFont(names[i].c_str(), kCell, kHalf, false), 0);
   }
   EXPECT_EQ(platformListFonts(names, 1), 1);

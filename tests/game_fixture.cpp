@@ -22,6 +22,13 @@ std::string toSjis(const std::string& utf8) { return platformUtf8ToSjis(utf8); }
 
 std::string toUtf8(const std::string& sjis) { return platformSjisToUtf8(sjis); }
 
+std::string scrambleScript(const std::string& sjis, bool keyed) {
+  const uint8_t key[5] = {0x9E, 0x3B, 0x71, 0xC4, 0x2D};
+  std::string out = sjis;
+  for (size_t k = 0; k < out.size(); k++) out[k] = (char)(out[k] ^ (keyed ? key[k % 5] : 0xB7));
+  return out;
+}
+
 TempFolder::TempFolder() {
   const char* tmp = getenv("TMPDIR");
   std::string pattern = std::string(tmp && *tmp ? tmp : "/tmp") + "/qrtest.XXXXXX";

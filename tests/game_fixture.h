@@ -86,6 +86,12 @@ std::string shellQuote(const std::string& text);
 std::string toSjis(const std::string& utf8);
 std::string toUtf8(const std::string& sjis);
 
+// Script bytes (Shift_JIS) in one of the two single-file forms, with the
+// keys the README gives: "qrun_sec.dat" (keyed) XORs byte k with
+// 9E 3B 71 C4 2D [k % 5], "qrunipt.dat" every byte with B7. Written out
+// here, apart from the engine's table, so that a changed key fails.
+std::string scrambleScript(const std::string& sjis, bool keyed);
+
 // The message box of a script error as the headless backend records it:
 // the title line, the message, an empty line, the file/line header and the
 // context, with the line end the backend adds.

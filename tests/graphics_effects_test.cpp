@@ -57,7 +57,8 @@ class Effects : public ::testing::Test {
   // A picture the window showed, caught by a `shot` event.
   std::string shotAfter(int ms) {
     std::string error;
-    headlessParseEvents("sleep " + std::to_string(ms) + "\nshot " + folder_.path() + "/shot.bmp\n", error);
+    if (!headlessParseEvents("sleep " + std::to_string(ms) + "\nshot " + folder_.path() + "/shot.bmp\n", error))
+      ADD_FAILURE() << error;
     return folder_.path() + "/shot.bmp";
   }
   Rgb shotPixel(int x, int y) {

@@ -145,7 +145,7 @@ class GameFolder {
       headless.limitMs = limitMs;
       headless.autoClick = autoClick;
       std::string error;
-      if (!events.empty()) headlessParseEvents(events, error);
+      if (!headlessParseEvents(events, error)) ADD_FAILURE() << error;
       try {
         startEngine();
       } catch (const HeadlessExit& exit) {

@@ -19,11 +19,16 @@ TEST(BlendTable, IsTheFlooredProductAndMatchesTheIntegerForm) {
   EXPECT_EQ(blendTable[254][254], 253);
 }
 
-// Every kernel form: table only, 16-, 32- and 64-byte vectors (where the
-// processor has them).
+// Every kernel form: table only, 16-, 32- and 64-byte vectors. A form the
+// processor does not have reports itself skipped: the narrower form that
+// would run in its place is tested under its own width.
 class BlendKernels : public ::testing::TestWithParam<int> {
  protected:
-  void SetUp() override { limitVectorKernels(GetParam()); }
+  void SetUp() override {
+    if (GetParam() > widestVectorKernels())
+      GTEST_SKIP() << "this processor has no " << (8 << GetParam()) << "-byte vector kernels";
+    limitVectorKernels(GetParam());
+  }
   void TearDown() override { limitVectorKernels(3); }
 };
 

@@ -8,7 +8,8 @@ namespace {
 
 const std::string P = kPrelude;
 
-// A script that uses every command of Parts 1.5 and 1.7, then ends.
+// A script that uses every variable, arithmetic and control-flow command,
+// then ends.
 const char* kEveryCommand =
     "*define\n"
     "numalias base,200\n"
@@ -246,13 +247,21 @@ TEST_F(Runner, ShotAtExitIsAWindowSizedBitmap) {
   EXPECT_EQ(outside.read("shot800.bmp").size(), 54u + 2400u * 600u);
 }
 
-TEST_F(Runner, EventsAndAutoClickAreAccepted) {
-  outside.write("events.txt", "# input\nwait\nclick 10 20\nsleep 5\nkey space\nreply no\n");
-  script(P + "mov %0,1\nend\n");
-  ProgramResult r = run("--events events.txt --auto-click --dump-vars vars.txt");
+TEST_F(Runner, EventsThenAutoClickAnswerTheWaits) {
+  // The first click wait ends at the click, the second at the key 5 ms into
+  // it (8 ms with the wait's own looks at its empty queue, as in the wait
+  // tests); the events used up, auto-click ends the third where the pointer
+  // was moved.
+  outside.write("events.txt", "# input\nwait\nclick 10 20\nwait\nsleep 5\nmove 30 40\nkey space\n");
+  script(P + "clickpos %0,%1\nresettimer\nclick\ngettimer %2\nclickpos %3,%4\nend\n");
+  ProgramResult r = run("--events events.txt --auto-click --limit 10000 --dump-vars vars.txt");
   EXPECT_EQ(r.status, 0);
   EXPECT_EQ(r.errorOutput, "");
-  EXPECT_EQ(outside.read("vars.txt"), "%0=1\n");
+  EXPECT_EQ(outside.read("vars.txt"), "%0=10\n%1=20\n%2=8\n%3=30\n%4=40\n");
+  // Without auto-click the third wait lasts until the limit.
+  r = run("--events events.txt --limit 10000 --dump-vars vars.txt");
+  EXPECT_EQ(r.status, 3);
+  EXPECT_EQ(outside.read("vars.txt"), "%0=10\n%1=20\n%2=8\n");
 }
 
 struct UsageCase {
@@ -325,6 +334,42 @@ TEST_F(Scrambled, BothFormsRunLikeTheNumberedFiles) {
     EXPECT_EQ(r.errorOutput, "") << form;
     EXPECT_EQ(outside.read(form + ".txt"), outside.read("plain.txt")) << form;
     std::remove(single.file(form == "keyed" ? "qrun_sec.dat" : "qrunipt.dat").c_str());
+  }
+}
+
+TEST_F(Scrambled, LineEndsAndFileEndsAreReadAsInTheNumberedFiles) {
+  struct Case {
+    const char* what;
+    std::vector<std::pair<std::string, std::string>> files;  // name, bytes
+    int status;
+    std::string variables;  // as the numbered files leave them
+  } cases[] = {
+      // CR LF becomes LF; a CR kept would put text into the define block.
+      {"CrLf", {{"0.txt", "*define\r\ngame\r\n*start\r\nmov %0,1\r\ngoto *more\r\n"},
+                {"2.txt", "*more\r\nmov %1,2\r\nend\r\n"}},
+       0, "%0=1\n%1=2\n"},
+      // Every file is followed by a line feed, one that ends with its own
+      // too: `skip` counts the empty line between the files.
+      {"LineFeedAfterEveryFile", {{"0.txt", P + "skip 3\nmov %1,1\n"}, {"1.txt", "mov %2,2\nend\n"}}, 0, "%2=2\n"},
+      {"LastLineWithoutLineFeed", {{"0.txt", P + "mov %1,1\ngoto *more"}, {"1.txt", "*more\nmov %2,2\nend"}},
+       0, "%1=1\n%2=2\n"},
+      // Ctrl-Z ends a file's text: the label after it is not there.
+      {"CtrlZ", {{"0.txt", P + "mov %1,1\ngoto *after\n\x1a*after\nmov %2,2\nend\n"}}, 5, "%1=1\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    for (const auto& [name, bytes] : c.files) numbered.write(name, bytes);
+    ProgramResult plain = run(numbered, "plain.txt");
+    ASSERT_EQ(plain.status, c.status);
+    ASSERT_EQ(outside.read("plain.txt"), c.variables);
+    for (std::string form : {"keyed", "masked"}) {
+      ASSERT_EQ(scramble(form).status, 0) << form;
+      ProgramResult r = run(single, form + ".txt");
+      EXPECT_EQ(r.status, c.status) << form;
+      EXPECT_EQ(outside.read(form + ".txt"), c.variables) << form;
+      std::remove(single.file(form == "keyed" ? "qrun_sec.dat" : "qrunipt.dat").c_str());
+    }
+    for (const auto& file : c.files) std::remove(numbered.file(file.first).c_str());
   }
 }
 

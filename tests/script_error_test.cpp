@@ -3,17 +3,12 @@
 
 #include "game_fixture.h"
 #include "script/script.h"
-#include "script/script_key.h"
 
 namespace {
 
 const std::string kUnknownZap = "不正な命令\"zap\"です。";
 
-std::string scramble(const std::string& utf8, bool keyed) {
-  std::string out = toSjis(utf8);
-  for (size_t k = 0; k < out.size(); k++) out[k] = (char)(out[k] ^ (keyed ? kScriptKey[k % 5] : kScriptMask));
-  return out;
-}
+std::string scramble(const std::string& utf8, bool keyed) { return scrambleScript(toSjis(utf8), keyed); }
 
 }  // namespace
 

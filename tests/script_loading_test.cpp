@@ -3,18 +3,11 @@
 
 #include "game_fixture.h"
 #include "script/script.h"
-#include "script/script_key.h"
 
 namespace {
 
-std::string scramble(const std::string& plain, bool keyed) {
-  std::string out = plain;
-  for (size_t k = 0; k < out.size(); k++) out[k] = (char)(out[k] ^ (keyed ? kScriptKey[k % 5] : kScriptMask));
-  return out;
-}
-
-std::string keyedFile(const std::string& utf8) { return scramble(toSjis(utf8), true); }
-std::string maskedFile(const std::string& utf8) { return scramble(toSjis(utf8), false); }
+std::string keyedFile(const std::string& utf8) { return scrambleScript(toSjis(utf8), true); }
+std::string maskedFile(const std::string& utf8) { return scrambleScript(toSjis(utf8), false); }
 
 // A script of exactly `size` bytes that runs to `end`: a define block, then
 // a comment line that fills the rest.
@@ -107,8 +100,8 @@ TEST(ScriptLoading, NoScriptAtAll) {
 }
 
 TEST(ScriptLoading, WithoutZeroTxtTheOtherNumberedFilesAreStillRead) {
-  // Step 3 runs the numbered reading (step 4) when no form is found; it
-  // then reads whatever numbered files exist.
+  // With neither 0.txt nor a single file the loader still reads the
+  // numbered files, and runs whichever of them exist.
   GameResult r = runGame({sjisFile("1.txt", kPrelude + "mov %0,1\nzap\n")});
   EXPECT_EQ(theEngine->fileEndOffsets[0], kAbsentFile);
   EXPECT_EQ(theEngine->numVars[0], 1);
@@ -137,7 +130,7 @@ TEST(ScriptLoading, SingleFilesKeepCrBeforeLf) {
   std::string plain = "*define\r\ngame\r\n";
   for (bool keyed : {true, false}) {
     std::string name = keyed ? "qrun_sec.dat" : "qrunipt.dat";
-    GameResult r = runGame({binaryFile(name, scramble(plain, keyed))});
+    GameResult r = runGame({binaryFile(name, scrambleScript(plain, keyed))});
     EXPECT_EQ(loadedText(), plain + "\n") << name;
     // The label define continues at the CR, which the define block meets as
     // a text line.
@@ -246,13 +239,13 @@ TEST(ScriptLoading, CrLfPairsDoNotCountTowardsTheCapacity) {
 TEST(ScriptLoading, SingleFilesHaveTheSameCapacity) {
   for (bool keyed : {true, false}) {
     std::string name = keyed ? "qrun_sec.dat" : "qrunipt.dat";
-    GameResult fits = runGame({binaryFile(name, scramble(scriptOfSize(kScriptCapacity - 2), keyed))});
+    GameResult fits = runGame({binaryFile(name, scrambleScript(scriptOfSize(kScriptCapacity - 2), keyed))});
     EXPECT_EQ(fits.messages, "") << name;
     EXPECT_EQ(fits.status, 0) << name;
     EXPECT_EQ(theEngine->numVars[0], 1) << name;
-    GameResult full = runGame({binaryFile(name, scramble(scriptOfSize(kScriptCapacity - 1), keyed))});
+    GameResult full = runGame({binaryFile(name, scrambleScript(scriptOfSize(kScriptCapacity - 1), keyed))});
     EXPECT_EQ(full.messages, errorBox("エラー", kTooLong, name + " line:1", "")) << name;
-    GameResult over = runGame({binaryFile(name, scramble(scriptOfSize(kScriptCapacity + 100000), keyed))});
+    GameResult over = runGame({binaryFile(name, scrambleScript(scriptOfSize(kScriptCapacity + 100000), keyed))});
     EXPECT_EQ(over.messages, errorBox("エラー", kTooLong, name + " line:1", "")) << name;
   }
 }
@@ -270,7 +263,7 @@ TEST(ScriptLoading, ACrLfPairSplitAcrossReadBlocks) {
 
 TEST(ScriptLoading, CtrlZIsAnOrdinaryByteInTheSingleFileForms) {
   std::string plain = kPrelude + "mov %0,1\n;\x1a\nmov %1,1\nend\n";
-  GameResult r = runGame({binaryFile("qrunipt.dat", scramble(plain, false))});
+  GameResult r = runGame({binaryFile("qrunipt.dat", scrambleScript(plain, false))});
   EXPECT_EQ(r.status, 0);
   EXPECT_EQ(loadedText(), plain + "\n");
   EXPECT_EQ(dumpVariables(), "%0=1\n%1=1\n");

@@ -90,36 +90,38 @@ TEST(TextDisplay, PageModeIgnoresClickWaits) {
   EXPECT_EQ(headless.waitsSeen, 0u);
 }
 
+// Times on the virtual clock are exact. Input that must come during a wait
+// that is no wait for the player follows a click wait that the events answer
+// first, so that the sleep counts from there and not from start-up.
 TEST(TextDisplay, TimedWaitsInText) {
   struct Case {
-    std::string text, events;
-    int32_t lowest, highest;
+    std::string before, text, events;
+    int32_t elapsed;  // milliseconds; a timed wait first flushes earlier input (2 ms)
   } cases[] = {
-      {"!w500あ", "sleep 100\nclick 5 5\n", 500, 504},
-      {"!d500あ", "sleep 100\nclick 5 5\n", 80, 110},
-      {"!d300あ", "", 300, 304},
+      {"", "!w500あ", "sleep 100\nclick 5 5\n", 502},
+      {"click\n", "!d500あ", "wait\nclick 1 1\nsleep 100\nclick 5 5\n", 100},
+      {"", "!d300あ", "", 302},
   };
   for (const Case& c : cases) {
     GameOptions options;
     options.events = c.events;
-    GameResult r = runScript(kPrelude + "textspeed 0\nresettimer\n" + c.text + "\ngettimer %0\nend\n", options);
+    GameResult r =
+        runScript(kPrelude + "textspeed 0\n" + c.before + "resettimer\n" + c.text + "\ngettimer %0\nend\n", options);
     ASSERT_EQ(r.messages, "") << c.text;
-    EXPECT_GE(theEngine->numVars[0], c.lowest) << c.text;
-    EXPECT_LE(theEngine->numVars[0], c.highest) << c.text;
+    EXPECT_EQ(theEngine->numVars[0], c.elapsed) << c.text;
   }
 }
 
 TEST(TextDisplay, TypingTakesTheSpeedOfEachCharacterUnlessClicked) {
   GameResult r = runScript(kPrelude + "textspeed 50\nresettimer\nあいうえ\ngettimer %0\nend\n");
   ASSERT_EQ(r.messages, "");
-  EXPECT_GE(theEngine->numVars[0], 200);
-  EXPECT_LE(theEngine->numVars[0], 205);
-  // A click during typing shows the rest at once.
+  EXPECT_EQ(theEngine->numVars[0], 200);
+  // A click during typing shows the rest at once: the line ends at the click.
   GameOptions options;
-  options.events = "sleep 70\nclick 5 5\n";
-  r = runScript(kPrelude + "textspeed 50\nresettimer\nあいうえおかきくけこ\ngettimer %0\nend\n", options);
+  options.events = "wait\nclick 1 1\nsleep 70\nclick 5 5\n";
+  r = runScript(kPrelude + "textspeed 50\nclick\nresettimer\nあいうえおかきくけこ\ngettimer %0\nend\n", options);
   ASSERT_EQ(r.messages, "");
-  EXPECT_LT(theEngine->numVars[0], 100);
+  EXPECT_EQ(theEngine->numVars[0], 70);
 }
 
 TEST(TextDisplay, SpeedControls) {

@@ -3,6 +3,7 @@
 // clearing, and the commands that set it all up.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -121,11 +122,35 @@ TEST_F(TextWindowTest, WithoutShadowOrLayersOnlyTheCellChanges) {
 TEST_F(TextWindowTest, CellsAtTheScreenEdgeAreClipped) {
   e->fontWidth = 26;
   e->fontHeight = 26;
+  e->textShadow = 0;
   prepareTextFont();
+  const std::string cell = sjis("漢");
+  std::vector<uint8_t> coverage(26 * 26);
+  rasteriseCell(cell.c_str(), coverage.data());
+  ASSERT_GT(*std::max_element(coverage.begin(), coverage.end()), 0);
+  // White on black: each pixel of the cell that is on the screen shows its
+  // coverage as grey on the screen and the window and in the layer; every
+  // other pixel stays black. (The sanitizer build catches a write outside.)
   for (auto [x, y] : {std::pair{-13, -13}, {627, 467}, {639, 0}, {-25, 479}, {700, 10}}) {
-    drawCharacter(sjis("漢").c_str(), x, y, 0xFFFFFF);
+    SCOPED_TRACE(testing::Message() << "cell at " << x << "," << y);
+    fillSlotWith(e->screenImage, Rgb{0, 0, 0});
+    std::fill(headless.picture.begin(), headless.picture.end(), 0);
+    memset(e->textCoverage, 0, (size_t)e->screenWidth * e->screenHeight);
+    drawCharacter(cell.c_str(), x, y, 0xFFFFFF);
+    int wrong = 0;
+    for (int sy = 0; sy < e->screenHeight; sy++)
+      for (int sx = 0; sx < e->screenWidth; sx++) {
+        int c = sx - x, r = sy - y;
+        uint8_t a = c >= 0 && c < 26 && r >= 0 && r < 26 ? coverage[r * 26 + c] : 0;
+        Rgb grey{a, a, a};
+        if (textCoverageRow(sy)[sx] == a && slotPixel(e->screenImage, sx, sy) == grey && windowPixel(sx, sy) == grey)
+          continue;
+        if (wrong++ == 0)
+          ADD_FAILURE() << "at " << sx << "," << sy << ": layer " << (int)textCoverageRow(sy)[sx] << ", screen "
+                        << slotPixel(e->screenImage, sx, sy) << ", window " << windowPixel(sx, sy) << ", want " << grey;
+      }
+    EXPECT_EQ(wrong, 0);
   }
-  SUCCEED();  // the sanitizer build catches any write outside the layers
 }
 
 // --- real glyphs ---------------------------------------------------------
@@ -230,9 +255,17 @@ TEST_F(TextWindowTest, BackdropMultipliesThePictureByTheWindowColour) {
     EXPECT_EQ(slotPixel(e->composeImage, 21, 15), (Rgb{200, 100, 50}));
     EXPECT_EQ(slotPixel(e->composeImage, 15, 9), (Rgb{200, 100, 50}));
   }
-  // Reaching past the screen is clipped.
-  drawWindowBackground(-50, -50, 5000, 5000, e->composeImage);
+  // An area reaching past the screen: its width and height are first cut to
+  // the screen's, from its own left and top; what lies off the screen is left out.
+  fillSlotWith(e->composeImage, Rgb{200, 100, 50});
+  e->windowColor = 0x000000;
+  e->textWindowShown = 0;
+  drawWindowBackground(-50, -60, 5000, 5000, e->composeImage);
   EXPECT_EQ(e->textWindowShown, 1);
+  for (auto [x, y] : {std::pair{0, 0}, {589, 0}, {0, 419}, {589, 419}})
+    EXPECT_EQ(slotPixel(e->composeImage, x, y), (Rgb{0, 0, 0})) << x << "," << y;
+  for (auto [x, y] : {std::pair{590, 0}, {639, 479}, {0, 420}})
+    EXPECT_EQ(slotPixel(e->composeImage, x, y), (Rgb{200, 100, 50})) << x << "," << y;
 }
 
 TEST_F(TextWindowTest, RecomposedScreenShowsTheTextAgainFromTheLayers) {

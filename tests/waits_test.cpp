@@ -7,14 +7,18 @@
 namespace {
 
 // A script that measures: resettimer, the statements, gettimer %0, end.
-// Scripted sleeps count from the start of the run, a little before the
-// timer is reset; each wait's flush of earlier input costs a millisecond
-// or two of polling.
+// The virtual clock is exact, and each look at an empty message queue costs
+// a millisecond of it: a wait's flush of earlier input (2 ms) and its last
+// looks show in the times. Scripted sleeps count from where the events
+// reach them; cases whose input must come during a wait that is no wait for
+// the player start with a click wait (`before`) that the events answer
+// first, so that their times do not depend on how long start-up takes.
 struct TimingCase {
   std::string name;
   std::string body;    // between the timer reset and the reading
   std::string events;  // input, as for --events
-  int32_t lowest, highest;  // accepted elapsed milliseconds
+  int32_t elapsed;     // milliseconds
+  std::string before = "";  // before the timer reset
 };
 void PrintTo(const TimingCase& c, std::ostream* os) { *os << c.name; }
 
@@ -24,34 +28,36 @@ TEST_P(Timing, TakesItsTimeOnTheVirtualClock) {
   const TimingCase& c = GetParam();
   GameOptions options;
   options.events = c.events;
-  GameResult r = runScript(kPrelude + "resettimer\n" + c.body + "gettimer %0\nend\n", options);
+  GameResult r = runScript(kPrelude + c.before + "resettimer\n" + c.body + "gettimer %0\nend\n", options);
   ASSERT_EQ(r.messages, "");
   ASSERT_EQ(r.status, 0);
-  EXPECT_GE(theEngine->numVars[0], c.lowest);
-  EXPECT_LE(theEngine->numVars[0], c.highest);
+  EXPECT_EQ(theEngine->numVars[0], c.elapsed);
 }
+
+// After the anchoring click wait, the sleep counts from the click.
+const std::string kAnchor = "wait\nclick 1 1\n";
 
 INSTANTIATE_TEST_SUITE_P(
     Waits, Timing,
     ::testing::Values(
-        TimingCase{"WaitTakesItsTime", "wait 500\n", "", 500, 503},
-        TimingCase{"WaitIsNotEndedByAClick", "wait 500\n", "sleep 100\nclick 5 5\n", 500, 503},
-        TimingCase{"DelayEndsAtAClick", "delay 500\n", "sleep 100\nclick 5 5\n", 80, 110},
-        TimingCase{"DelayWithoutAClickTakesItsTime", "delay 300\n", "", 300, 303},
-        TimingCase{"SkipModeDoesNotShortenWait", "wait 300\n", "menu 40006\n", 300, 303},
-        TimingCase{"WaittimerCountsFromTheReset", "wait 100\nwaittimer 400\n", "", 400, 402},
-        TimingCase{"WaittimerPastItsTimeReturnsAtOnce", "wait 300\nwaittimer 100\n", "", 300, 303},
-        TimingCase{"ClickEndsAtTheClick", "click\n", "wait\nsleep 250\nclick 5 5\n", 250, 254},
-        TimingCase{"SpaceEndsAClickWait", "click\n", "wait\nsleep 80\nkey space\n", 80, 84},
-        TimingCase{"EnterEndsAClickWait", "click\n", "wait\nsleep 80\nkey enter\n", 80, 84},
+        TimingCase{"WaitTakesItsTime", "wait 500\n", "", 502},
+        TimingCase{"WaitIsNotEndedByAClick", "wait 500\n", "sleep 100\nclick 5 5\n", 502},
+        TimingCase{"DelayEndsAtAClick", "delay 500\n", kAnchor + "sleep 100\nclick 5 5\n", 100, "click\n"},
+        TimingCase{"DelayWithoutAClickTakesItsTime", "delay 300\n", "", 302},
+        TimingCase{"SkipModeDoesNotShortenWait", "wait 300\n", "menu 40006\n", 302},
+        TimingCase{"WaittimerCountsFromTheReset", "wait 100\nwaittimer 400\n", "", 400},
+        TimingCase{"WaittimerPastItsTimeReturnsAtOnce", "wait 300\nwaittimer 100\n", "", 302},
+        TimingCase{"ClickEndsAtTheClick", "click\n", "wait\nsleep 250\nclick 5 5\n", 253},
+        TimingCase{"SpaceEndsAClickWait", "click\n", "wait\nsleep 80\nkey space\n", 83},
+        TimingCase{"EnterEndsAClickWait", "click\n", "wait\nsleep 80\nkey enter\n", 83},
         TimingCase{"ARightClickDoesNotEndClick", "click\n", "wait\nsleep 50\nrclick 5 5\nsleep 50\nclick 5 5\n",
-                   100, 104},
-        TimingCase{"AClickBeforeTheWaitDoesNotEndIt", "wait 50\nclick\n", "click 1 1\nsleep 200\nclick 2 2\n", 150,
-                   210},
-        TimingCase{"SkipModeEndsAClickWait", "click\n", "menu 40006\n", 0, 4},
+                   103},
+        TimingCase{"AClickBeforeTheWaitDoesNotEndIt", "wait 50\nclick\n", kAnchor + "click 1 1\nsleep 200\nclick 2 2\n",
+                   200, "click\n"},
+        TimingCase{"SkipModeEndsAClickWait", "click\n", "menu 40006\n", 3},
         TimingCase{"AutoclickEndsAfterItsTimeWhateverTheClicks", "autoclick 300\nclick\n",
-                   "wait\nclick 1 1\nclick 1 1\nsleep 50\nclick 1 1\n", 300, 302},
-        TimingCase{"AutoModeLastsAtLeastItsTime", "click\n", "menu 40019\n", 1000, 1002}),
+                   "wait\nclick 1 1\nclick 1 1\nsleep 50\nclick 1 1\n", 302},
+        TimingCase{"AutoModeLastsAtLeastItsTime", "click\n", "menu 40019\n", 1002}),
 
     caseName<TimingCase>);
 
@@ -61,8 +67,7 @@ TEST(Waits, AutoModeTimeComesFromTheDefineBlock) {
   GameResult r = runScript("*define\nmode_ext\nautomode_time 250\ngame\n*start\nresettimer\nclick\ngettimer %0\nend\n",
                            options);
   ASSERT_EQ(r.messages, "");
-  EXPECT_GE(theEngine->numVars[0], 250);
-  EXPECT_LE(theEngine->numVars[0], 252);
+  EXPECT_EQ(theEngine->numVars[0], 252);
 }
 
 TEST(Waits, ClickposStoresWhereThePlayerClicked) {

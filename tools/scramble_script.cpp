@@ -3,7 +3,9 @@
 // single-file forms.
 //   qrun-scramble keyed  GAME_FOLDER OUTPUT   -> a "qrun_sec.dat"
 //   qrun-scramble masked GAME_FOLDER OUTPUT   -> a "qrunipt.dat"
-// The text goes in byte for byte, so CR LF line ends stay CR LF.
+// Each file is read as the engine reads a numbered file (CR LF becomes LF,
+// Ctrl-Z ends its text) and followed by a line feed, so the scrambled game
+// holds exactly the text the numbered files give.
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -22,12 +24,14 @@ int main(int argc, char** argv) {
     std::string name = std::string(argv[2]) + "/" + std::to_string(i) + ".txt";
     FILE* f = fopen(name.c_str(), "rb");
     if (!f) continue;
+    std::string bytes;
     char buffer[65536];
     size_t n;
-    while ((n = fread(buffer, 1, sizeof buffer, f)) > 0) text.append(buffer, n);
+    while ((n = fread(buffer, 1, sizeof buffer, f)) > 0) bytes.append(buffer, n);
     fclose(f);
-    // The engine ends each numbered file with a line end of its own.
-    if (!text.empty() && text.back() != '\n') text += '\n';
+    for (size_t k = 0; k < bytes.size() && bytes[k] != 26; k++)
+      if (!(bytes[k] == '\r' && k + 1 < bytes.size() && bytes[k + 1] == '\n')) text += bytes[k];
+    text += '\n';
     files++;
   }
   if (files == 0) {

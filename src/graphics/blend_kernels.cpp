@@ -162,6 +162,12 @@ void blendMaskedPixels(uint8_t* dst, const uint8_t* src, const uint8_t* mask, si
 
 void limitVectorKernels(int widest) { widestKernels = widest; }
 
+int widestVectorKernels() {
+  if (__builtin_cpu_supports("avx512bw") && __builtin_cpu_supports("avx512vbmi")) return 3;
+  if (__builtin_cpu_supports("avx2")) return 2;
+  return __builtin_cpu_supports("ssse3") ? 1 : 0;
+}
+
 void blendWipePixels(uint8_t* out, const uint8_t* under, const uint8_t* over, const uint8_t* mask, size_t pixels,
                      int32_t level) {
   if (hasWideVectors())
@@ -196,6 +202,8 @@ void keyedPixels(uint8_t* dst, const uint8_t* src, size_t pixels, uint32_t keyRg
 }
 
 void limitVectorKernels(int) {}
+
+int widestVectorKernels() { return 0; }
 
 void blendWipePixels(uint8_t* out, const uint8_t* under, const uint8_t* over, const uint8_t* mask, size_t pixels,
                      int32_t level) {

@@ -26,6 +26,8 @@ void blendWipePixels(uint8_t* out, const uint8_t* under, const uint8_t* over, co
 // Uses no vector forms wider than: 0 none, 1 16-byte, 2 32-byte, 3 64-byte
 // (the default: the widest the processor has). For the tests.
 void limitVectorKernels(int widest);
+// The widest form this processor has, on the same scale.
+int widestVectorKernels();
 
 // Reference forms, straight from the table; used by the tests.
 void blendBytesByTable(uint8_t* out, const uint8_t* under, const uint8_t* over, size_t n, uint32_t level,

@@ -6,7 +6,8 @@ changed, then the "envdata" file the program writes when it ends.
 
     window_menu_e2e.py PATH/TO/quillrune
 
-Runs itself under xvfb-run; exits 77 (skipped) when the X tools are missing.
+Runs itself under xvfb-run; exits 77 (skipped) when the X tools are missing,
+or fails when the CI environment variable is set.
 """
 import os
 import shutil
@@ -469,7 +470,7 @@ def main():
         if missing:
             print("SKIP: the window test needs " + ", ".join(missing) +
                   " (Debian packages xvfb, xauth, xdotool, imagemagick)")
-            return SKIP
+            return 1 if os.environ.get("CI") else SKIP
         env = dict(os.environ, QR_E2E_ON_XVFB="1")
         return subprocess.call(["xvfb-run", "-a", "-s", "-screen 0 1024x768x24", sys.executable,
                                 os.path.abspath(__file__), program], env=env, timeout=170)

@@ -114,6 +114,7 @@ bool matchJapaneseFace(const std::string& utf8Family, bool bold, FaceFile& out) 
     out.path = (const char*)file;
     out.index = index;
     out.isBold = weight >= FC_WEIGHT_DEMIBOLD;
+    out.family = displayFamily(font);
     found = true;
   }
   if (sorted) FcFontSetDestroy(sorted);

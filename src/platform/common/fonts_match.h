@@ -6,6 +6,7 @@ struct FaceFile {
   std::string path;
   int index;     // face within a collection file
   bool isBold;   // the face itself is bold (no need to embolden it)
+  std::string family;  // its name as the font list gives it (UTF-8)
 };
 
 // The face to draw `utf8Family` with: that family when it is installed, is
