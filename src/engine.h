@@ -21,6 +21,8 @@ constexpr int32_t kAbsentFile = 9999999;
 constexpr int kMessageTextSize = 65536;
 constexpr int kPluginCapacity = 256;
 constexpr int kArchiveCapacity = 50;
+constexpr int kSoundPressCapacity = 50;
+constexpr int kSpiCapacity = 50;
 
 struct LabelEntry {
   int32_t offset;

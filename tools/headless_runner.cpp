@@ -9,20 +9,22 @@
 #include <string>
 
 #include "platform/common/end_signals.h"
+#include "platform/common/media_decode.h"
 #include "platform/headless/headless.h"
 #include "shell/shell.h"
 
 namespace {
 
 struct Options {
-  std::string events, transcript, dumpVars, shotAtExit, game;
+  std::string events, transcript, dumpVars, shotAtExit, audioOut, mediaLog, soundFont, game;
 };
 
 int usage(const char* problem) {
   fprintf(stderr, "quillrune-headless: %s\n", problem);
   fprintf(stderr,
           "usage: quillrune-headless [--events FILE] [--auto-click] [--limit MS] [--transcript FILE]\n"
-          "                          [--dump-vars FILE] [--shot-at-exit FILE] [GAME_FOLDER]\n");
+          "                          [--dump-vars FILE] [--shot-at-exit FILE] [--audio-out FILE]\n"
+          "                          [--media-log FILE] [--soundfont FILE] [GAME_FOLDER]\n");
   return EXIT_USAGE;
 }
 
@@ -103,6 +105,12 @@ int main(int argc, char** argv) {
       if (!value(options.dumpVars)) return usage("--dump-vars needs a file");
     } else if (arg == "--shot-at-exit") {
       if (!value(options.shotAtExit)) return usage("--shot-at-exit needs a file");
+    } else if (arg == "--audio-out") {
+      if (!value(options.audioOut)) return usage("--audio-out needs a file");
+    } else if (arg == "--media-log") {
+      if (!value(options.mediaLog)) return usage("--media-log needs a file");
+    } else if (arg == "--soundfont") {
+      if (!value(options.soundFont)) return usage("--soundfont needs a file");
     } else if (arg.size() > 1 && arg[0] == '-') {
       return usage(("unknown option " + arg).c_str());
     } else if (options.game.empty()) {
@@ -121,6 +129,15 @@ int main(int argc, char** argv) {
   options.transcript = fromStart(options.transcript);
   options.dumpVars = fromStart(options.dumpVars);
   options.shotAtExit = fromStart(options.shotAtExit);
+  headless.audioOutPath = fromStart(options.audioOut);
+  headless.mediaLogPath = fromStart(options.mediaLog);
+  if (!options.soundFont.empty()) {
+    std::string font = fromStart(options.soundFont);
+    FILE* f = fopen(font.c_str(), "rb");
+    if (!f) return usage(("cannot read " + options.soundFont).c_str());
+    fclose(f);
+    setSoundFont(font);
+  }
 
   if (!options.events.empty()) {
     std::string text, error;
@@ -160,5 +177,6 @@ int main(int argc, char** argv) {
   if (!options.shotAtExit.empty() && !headlessWritePicture(options.shotAtExit.c_str()))
     unwritten(options.shotAtExit, "--shot-at-exit");
   if (outputFailed && (status == EXIT_GAME_ENDED || status == EXIT_LIMIT_REACHED)) status = EXIT_OUTPUT_FAILED;
+  headlessFinishMedia();
   return status;
 }

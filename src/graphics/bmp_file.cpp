@@ -159,6 +159,13 @@ void putLe(uint8_t* p, uint32_t value, int bytes) {
 
 }  // namespace
 
+bool decodeBmpBytes(const std::vector<uint8_t>& file, DibImage& image) {
+  freeImage(image);
+  if (decodeBmp(file, image)) return true;
+  freeImage(image);
+  return false;
+}
+
 bool readBmpFile(DibImage& image, const char* name) {
   freeImage(image);
   if (!platformFileExists(name)) return false;

@@ -2,6 +2,7 @@
 #pragma once
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "engine.h"
 #include "graphics/graphics_types.h"
@@ -29,6 +30,18 @@ void createScreenSurfaces();
 // it cannot read leaves the image empty (no bits).
 bool readBmpFile(DibImage& image, const char* name);
 bool writeBmpFile(const DibImage& image, const char* name);
+// A whole BMP file already in memory; false leaves the image empty.
+bool decodeBmpBytes(const std::vector<uint8_t>& file, DibImage& image);
+
+// Picture decoder plug-ins (`spi`): decodes a file through the plug-in
+// registered for its extension. 1 when the call sequence ran (the image is
+// empty when the decoder failed), 0 when the plug-in or its GetPicture
+// could not be had.
+int decodeWithPlugin(DibImage& image, const char* file, const char* plugin);
+// The plug-in registered for an extension (lower case), or "".
+std::string pictureDecoderFor(const std::string& extension);
+void cmdSpi(int);
+void clearSpiEntries();
 
 // Image tags
 void loadImage(ImageSlot& slot, const char* tag);

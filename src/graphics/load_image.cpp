@@ -167,8 +167,14 @@ void loadImage(ImageSlot& slot, const char* tagText) {
     fileName = path;
     extracted = true;
   }
-  if (lowerExtension(name) != "bmp") return;  // no decoder for other formats
-  readBmpFile(slot.image, fileName.c_str());
+  std::string extension = lowerExtension(name);
+  if (extension == "bmp") {
+    readBmpFile(slot.image, fileName.c_str());
+  } else {
+    std::string plugin = pictureDecoderFor(extension);
+    if (plugin.empty()) return;  // the copy goes with the temporary folder
+    decodeWithPlugin(slot.image, fileName.c_str(), plugin.c_str());
+  }
   slot.present = !slot.image.bits.empty();
   if (extracted) platformDeleteFile(fileName.c_str());
   if (!slot.present) scriptErrorf("エラー", "ロード失敗!");

@@ -262,6 +262,7 @@ void printCommand(int) { applyPendingEffect(); }
 
 const CommandEntry graphicsCommands[] = {
     {"transmode", MODE_DEFINE, transmodeCommand},
+    {"spi", MODE_DEFINE, cmdSpi},
     {"effect", MODE_DEFINE, effectCommand},
     {"effectblank", MODE_DEFINE, effectblankCommand},
     {"bgalia", MODE_DEFINE, bgaliaCommand},

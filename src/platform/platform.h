@@ -199,3 +199,44 @@ void platformRemoveFolder(const char* path);
 // Writes a whole file through a temporary file renamed into place, so that
 // the old file stays whole when writing fails.
 bool platformWriteFileReplacing(const char* name, const void* data, size_t size);
+
+// Media. The engine drives sound and video with the media control strings
+// it was designed for ("open ... type waveaudio alias qrunwave", "play
+// cdaudio from 3 to 4 notify", "status myavi mode", ...), here interpreted
+// over one audio mixer. The result is 0 or an error number; a reply, when
+// asked for, is NUL-ended text ("playing", "stopped", a number). A play with
+// "notify" posts MSG_MCINOTIFY (wParam kMediaNotifySuccessful) when it ends.
+constexpr uint32_t kMediaNotifySuccessful = 1;
+uint32_t platformMediaCommand(const char* sjisCommand, char* reply, size_t replySize);
+// The text of an error number, Shift_JIS.
+void platformMediaErrorText(uint32_t error, char* sjisText, size_t size);
+// Closes every media device and voice at once, without logging (an engine
+// thrown away within the process).
+void platformMediaCloseAll();
+// The CD voice's volume: left channel in the low 16 bits, right in the high.
+uint32_t platformCdVolume();
+void platformSetCdVolume(uint32_t volume);
+
+// Wave output: a PCM stream (8 or 16 bits, 1 or 2 channels, any rate) into
+// the mixer. Each written buffer plays to its end, then `done` runs on a
+// thread of the platform with that buffer. Open gives -1 on failure.
+struct PlatformWaveBuffer {
+  const uint8_t* data;
+  uint32_t length;
+};
+typedef void (*PlatformWaveDone)(int device, void* instance, PlatformWaveBuffer* buffer);
+int platformWaveOutOpen(int channels, int samplesPerSec, int bitsPerSample, PlatformWaveDone done, void* instance);
+void platformWaveOutWrite(int device, PlatformWaveBuffer* buffer);
+void platformWaveOutClose(int device);
+
+// Threads for media work, and media events: every returned wave buffer and
+// every platformSignalMediaEvent counts one. platformWaitMediaEvent returns
+// once the count differs from `seen` (read before testing what is waited
+// for, so that nothing is missed). Joining gives up after `ms` (on the
+// headless backend's clock) and leaves the thread to end by itself.
+typedef void (*PlatformThreadMain)(void* argument);
+void* platformStartThread(PlatformThreadMain main, void* argument);
+bool platformJoinThread(void* thread, uint32_t ms);
+uint32_t platformMediaEvents();
+void platformWaitMediaEvent(uint32_t seen);
+void platformSignalMediaEvent();

@@ -19,6 +19,7 @@ namespace {
 void resetPassDefaults() {
   Engine& e = *theEngine;
   e.cdTrack = -1;
+  resetMediaForPass();
   e.speedIndex = 1;
   e.waveEnabled = 1;
   e.cdEnabled = 1;
@@ -30,6 +31,7 @@ void resetPassDefaults() {
   e.strAliasCount = 0;
   e.modeExt = 0;
   clearArchiveEntries();
+  clearSpiEntries();
   e.autoModeTime = 1000;
   resetTextDisplayForPass();
   clearVariableBounds();
@@ -65,6 +67,7 @@ void startEngine() {
   theEngine = new Engine();
   theEngine->instanceMutex = instanceLock;
   createTempFolder();
+  loadMp3Decoder();
   theEngine->screenWidth = 640;
   theEngine->screenHeight = 480;
   theEngine->cdTrack = -1;
@@ -119,6 +122,7 @@ void defineBlockEnded() {
 }
 
 void shutdown(int exitStatus) {
+  cdCloseDevice();
   // A folder without a script holds no game: nothing is written into it.
   if (theEngine->scriptFound) writeEnvData();
   stopAllMedia();

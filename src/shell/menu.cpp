@@ -233,6 +233,7 @@ void menuCommand(uint32_t id) {
     case MENU_WAVE_OFF:
       checkOnly(MENU_WAVE_OFF, {MENU_WAVE_ON});
       e.waveEnabled = 0;
+      waveSwitchedOff();
       break;
     case MENU_AUTO_MODE:
       e.autoMode = 1;

@@ -1,4 +1,5 @@
 // The single-instance guard and the private temporary folder.
+#include "media/media.h"
 #include "shell/process_resources.h"
 
 #include <cstdlib>
@@ -56,6 +57,7 @@ void releaseProcessResources() {
 
 void discardEngine() {
   if (!theEngine) return;
+  releaseMedia();
   releaseProcessResources();
   releasePlugins();
   delete[] theEngine->scriptText;

@@ -79,6 +79,13 @@ struct HeadlessState {
   // of the backend, so headlessReset keeps it.
   std::vector<std::string> cdDrives;
 
+  // Media: where the mixer's sound (WAV) and the media control strings go
+  // ("" = nowhere); set after headlessReset. The engine runs from its
+  // window's creation until the next reset.
+  std::string audioOutPath;
+  std::string mediaLogPath;
+  bool engineRunning = false;
+
   // Records
   std::string messageLog;        // message boxes, as printed (UTF-8)
   std::string transcript;        // text lines (UTF-8), each followed by LF
@@ -94,3 +101,15 @@ void headlessReset();
 bool headlessParseEvents(const std::string& text, std::string& error);
 // Writes the window picture as a 24-bit BMP file.
 bool headlessWritePicture(const char* path);
+
+// Media on the virtual clock (media_headless.cpp). Plays the mixer up to
+// `targetMicros`; with `untilNotice`, stops early where a completion notice
+// was posted. Gives the time reached.
+uint64_t headlessMediaRun(uint64_t targetMicros, bool untilNotice);
+// Completes the --audio-out WAV file and the media log.
+void headlessFinishMedia();
+// A new run: the files are completed and the mixer's clock starts at 0.
+void headlessRestartMediaClock();
+// Lets virtual time pass without the run's limit (a stop waiting for a
+// stream's last buffers).
+void headlessAdvanceWithoutLimit(uint64_t micros);

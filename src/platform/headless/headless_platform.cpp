@@ -22,8 +22,8 @@ void checkLimit() {
   if (headless.nowMicros / 1000 >= headless.limitMs) throw HeadlessExit{kExitLimitReached};
 }
 
-void advance(uint64_t micros) {
-  headless.nowMicros += micros;
+void advance(uint64_t micros, bool untilNotice = false) {
+  headless.nowMicros = headlessMediaRun(headless.nowMicros + micros, untilNotice);
   checkLimit();
 }
 
@@ -118,7 +118,12 @@ void writeLe(FILE* f, uint32_t value, int bytes) {
 
 }  // namespace
 
+void headlessAdvanceWithoutLimit(uint64_t micros) {
+  headless.nowMicros = headlessMediaRun(headless.nowMicros + micros, false);
+}
+
 void headlessReset() {
+  headlessRestartMediaClock();
   HeadlessState fresh;
   fresh.limitMs = headless.limitMs;
   fresh.echoMessages = headless.echoMessages;
@@ -268,7 +273,7 @@ void platformWaitMessage(uint32_t deadline) {
   if (target <= headless.nowMicros) target = headless.nowMicros + 1;
   uint64_t limit = (uint64_t)headless.limitMs * 1000;
   if (target > limit) target = limit;
-  advance(target - headless.nowMicros);
+  advance(target - headless.nowMicros, true);
   feedEvents();
   feedTimer();
 }
@@ -293,7 +298,10 @@ void platformNoteWaitingForPlayer(PlayerWait kind) {
     pushClick(MSG_LBUTTONDOWN, MSG_LBUTTONUP);
 }
 
-void platformCreateWindow(int width, int height) { platformResizeWindow(width, height); }
+void platformCreateWindow(int width, int height) {
+  headless.engineRunning = true;
+  platformResizeWindow(width, height);
+}
 
 void platformResizeWindow(int width, int height) {
   headless.width = width;

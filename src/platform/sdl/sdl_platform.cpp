@@ -13,6 +13,9 @@
 #include "platform/common/end_signals.h"
 #include "platform/platform.h"
 
+// Completion notices of the media (sdl_audio.cpp) become window messages.
+void sdlTakeMediaNotices();
+
 namespace {
 
 struct SdlState {
@@ -188,6 +191,7 @@ void handleEvent(const SDL_Event& event) {
 // Moves what happened into the queue: window events (at most once a
 // millisecond unless `always`), the timer tick and an ending signal.
 void pumpEvents(bool always) {
+  sdlTakeMediaNotices();
   uint32_t now = platformTicks();
   if (always || now != sdl.lastPump) {
     sdl.lastPump = now;

@@ -1,0 +1,85 @@
+// Video in the window: `avi` plays a file over the whole client area under
+// the alias "myavi" and waits for its end, or for a left click when the
+// script allows one. The window's paint leaves the picture alone meanwhile.
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "engine.h"
+#include "media/media.h"
+#include "script/script.h"
+#include "shell/archive.h"
+#include "shell/shell.h"
+
+namespace {
+
+// The pictures of a video follow each other faster than the designed
+// 50 ms pause; the loop looks this often so no frame is skipped.
+constexpr uint32_t kVideoLookMs = 10;
+
+uint32_t sendVideo(char* reply, size_t replySize, const char* format, const char* argument = nullptr) {
+  char command[1000];
+  snprintf(command, sizeof command, format, argument);
+  return platformMediaCommand(command, reply, replySize);
+}
+
+[[noreturn]] void videoError(uint32_t error, const char* title) {
+  char text[256];
+  platformMediaErrorText(error, text, sizeof text);
+  scriptError(title, text);
+}
+
+}  // namespace
+
+void stopAvi() {
+  Engine& e = *theEngine;
+  sendVideo(nullptr, 0, "stop myavi");
+  sendVideo(nullptr, 0, "close myavi");
+  e.paintSuppressed = 0;
+  if (e.aviIsTemp) platformDeleteFile(e.aviTempPath);
+  e.aviIsTemp = 0;
+}
+
+int playAvi(const char* name, int clickStops) {
+  Engine& e = *theEngine;
+  std::string path;
+  if (platformFileExists(name)) {
+    path = name;
+    e.aviIsTemp = 0;
+  } else {
+    if (!extractFromArchive(name, path)) return 1;
+    e.aviIsTemp = 1;
+    snprintf(e.aviTempPath, sizeof e.aviTempPath, "%s", path.c_str());
+  }
+  // A double quote would end the quoted name early: no such file.
+  uint32_t error = strchr(path.c_str(), '"') ? 275u
+                                             : sendVideo(nullptr, 0, "open \"%s\" type avivideo alias myavi wait",
+                                                         path.c_str());
+  if (error) videoError(error, "AVI Error 1");
+  if ((error = sendVideo(nullptr, 0, "set myavi audio on video on")) != 0 &&
+      (error = sendVideo(nullptr, 0, "set myavi video on")) != 0)
+    videoError(error, "AVI Error 2");
+  error = e.screenWidth == 640 ? sendVideo(nullptr, 0, "put myavi destination at 0 0 640 480")
+                               : sendVideo(nullptr, 0, "put myavi destination at 0 0 800 600");
+  if (error) videoError(error, "AVI Error 3");
+  sendVideo(nullptr, 0, "window myavi handle 1 wait");
+  e.paintSuppressed = 1;
+  sendVideo(nullptr, 0, "play myavi from 0");
+  for (;;) {
+    bool pumped = pumpOneMessage();
+    if (e.leftClicked && clickStops) break;
+    char reply[256];
+    sendVideo(reply, sizeof reply, "status myavi mode");
+    if (strcmp(reply, "stopped") == 0) break;
+    if (!pumped) idleUntil(platformTicks() + kVideoLookMs);
+  }
+  stopAvi();
+  return 1;
+}
+
+void cmdAvi(int) {
+  std::string name = readString();
+  expectComma();
+  int32_t clickStops = readNumber();
+  playAvi(name.c_str(), clickStops);
+}
