@@ -131,6 +131,12 @@ bool renderStream(Voice& v, int frames) {
     v.played += (uint64_t)n;
     at += n;
   }
+  // The last frame just played: the sound has ended now, not at the next call.
+  if (v.producerDone.load(std::memory_order_acquire) &&
+      v.ringWrite.load(std::memory_order_acquire) == v.ringRead.load(std::memory_order_relaxed)) {
+    v.playing = false;
+    return true;
+  }
   return false;
 }
 
@@ -318,6 +324,20 @@ bool mixerRender(int16_t* out, int frames) {
   }
   for (int i = 0; i < frames * 2; i++) out[i] = (int16_t)std::clamp(mix[i], -32768, 32767);
   return happened;
+}
+
+int64_t mixerFramesUntilNotice() {
+  MediaAudioLock lock;
+  int64_t soonest = -1;
+  for (const Voice& v : voices) {
+    if (v.kind == VOICE_FREE || !v.playing || !v.notify) continue;
+    int64_t left = -1;
+    if (v.kind == VOICE_PCM) left = v.pcmFrames - v.pcmPos;
+    if (v.kind == VOICE_STREAM && v.producerDone.load(std::memory_order_acquire))
+      left = v.ringWrite.load(std::memory_order_acquire) - v.ringRead.load(std::memory_order_relaxed);
+    if (left >= 0 && (soonest < 0 || left < soonest)) soonest = left;
+  }
+  return soonest;
 }
 
 void mixerDeliverDone() {

@@ -56,6 +56,9 @@ void mixerFeed(int frames);
 // Mixes `frames` frames (at most kMixChunkFrames) into `out`, with the audio
 // lock held. Gives true when a wave buffer came back or a voice ended.
 bool mixerRender(int16_t* out, int frames);
+// Frames until the first voice that posts a notice at its end ends, when
+// that is known already; -1 when not.
+int64_t mixerFramesUntilNotice();
 // Runs the wave-output callbacks of returned buffers (without the audio
 // lock) and counts each as a media event.
 void mixerDeliverDone();

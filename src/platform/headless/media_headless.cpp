@@ -41,16 +41,23 @@ void writeWavHeader(FILE* f, uint64_t frames) {
 }
 
 // Mixes one chunk: settles the media threads first, then makes and mixes,
-// then hands back the wave buffers that have played.
-void mixChunk(int16_t* out, int frames) {
+// then hands back the wave buffers that have played. A chunk ends where a
+// sound with a notice ends, so the notice comes at its time. Gives the
+// frames mixed.
+int mixChunk(int16_t* out, int frames) {
   mediaSettle();
-  mixerFeed(frames);
+  // A chunk more than is mixed, so that a sound's end is known before its
+  // last frame plays.
+  mixerFeed(frames + kMixChunkFrames);
+  int64_t untilNotice = mixerFramesUntilNotice();
+  if (untilNotice >= 0 && untilNotice < frames) frames = (int)std::max<int64_t>(untilNotice, 1);
   bool happened;
   {
     std::lock_guard<std::recursive_mutex> lock(audioLock);
     happened = mixerRender(out, frames);
   }
   if (happened) mixerDeliverDone();
+  return frames;
 }
 
 }  // namespace
@@ -94,7 +101,7 @@ uint64_t headlessMediaRun(uint64_t targetMicros, bool untilNotice) {
         audioOutFrames = framesPlayed;
       }
     }
-    mixChunk(chunk, n);
+    n = mixChunk(chunk, n);
     framesPlayed += (uint64_t)n;
     if (audioOut) {
       fwrite(chunk, 4, (size_t)n, audioOut);
@@ -142,7 +149,7 @@ bool platformJoinThread(void* thread, uint32_t ms) {
     if (headless.engineRunning)
       headlessAdvanceWithoutLimit(10000);
     else
-      for (int k = 0; k < 441; k += 147) mixChunk(chunk, 147);
+      for (int k = 0; k < 441;) k += mixChunk(chunk, 147);
   }
   mediaFinishThread(thread, false);
   return false;
