@@ -194,3 +194,71 @@ MediaRun runWithSound(const GameFolder& game, const std::string& extra) {
   run.mediaLog = scratch.read("media.log");
   return run;
 }
+
+namespace {
+
+std::string chunk(const std::string& id, const std::string& body) {
+  std::string out = id;
+  putLe(out, (uint32_t)body.size(), 4);
+  out += body;
+  if (body.size() % 2) out += '\0';
+  return out;
+}
+
+std::string list(const std::string& type, const std::string& body) { return chunk("LIST", type + body); }
+
+}  // namespace
+
+std::string solidColourAvi(int width, int height, int fps, const std::vector<uint32_t>& colours, bool withSound) {
+  int frames = (int)colours.size();
+  int stride = (width * 3 + 3) & ~3;
+  uint32_t frameBytes = (uint32_t)(stride * height);
+  int soundFrames = kTestRate / fps;
+  std::string avih;
+  for (uint32_t v : {1000000u / (uint32_t)fps, 0u, 0u, 0x10u, (uint32_t)frames, 0u, withSound ? 2u : 1u,
+                     frameBytes, (uint32_t)width, (uint32_t)height, 0u, 0u, 0u, 0u})
+    putLe(avih, v, 4);
+  std::string strh = "vidsDIB ";
+  for (uint32_t v : {0u, 0u, 0u, 1u, (uint32_t)fps, 0u, (uint32_t)frames, frameBytes, 0xFFFFFFFFu, 0u}) putLe(strh, v, 4);
+  putLe(strh, 0, 4);
+  putLe(strh, (uint32_t)(width | height << 16), 4);
+  std::string strf;
+  for (uint32_t v : {40u, (uint32_t)width, (uint32_t)height}) putLe(strf, v, 4);
+  putLe(strf, 1, 2);
+  putLe(strf, 24, 2);
+  for (uint32_t v : {0u, frameBytes, 0u, 0u, 0u, 0u}) putLe(strf, v, 4);
+  std::string headers = chunk("avih", avih) + list("strl", chunk("strh", strh) + chunk("strf", strf));
+  if (withSound) {
+    std::string ash = "auds";
+    putLe(ash, 0, 4);
+    for (uint32_t v : {0u, 0u, 0u, 1u, (uint32_t)kTestRate, 0u, (uint32_t)(soundFrames * frames), 4u * 4410u,
+                       0xFFFFFFFFu, 4u, 0u, 0u})
+      putLe(ash, v, 4);
+    std::string asf;
+    putLe(asf, 1, 2);
+    putLe(asf, 2, 2);
+    putLe(asf, kTestRate, 4);
+    putLe(asf, kTestRate * 4, 4);
+    putLe(asf, 4, 2);
+    putLe(asf, 16, 2);
+    headers += list("strl", chunk("strh", ash) + chunk("strf", asf));
+  }
+  std::string sound = toneFrames(frames * 1000 / fps, 440);
+  std::string movi;
+  for (int k = 0; k < frames; k++) {
+    std::string picture;
+    uint32_t c = colours[k];
+    for (int y = 0; y < height; y++) {
+      for (int x = 0; x < width; x++) {
+        picture += (char)(c & 0xFF);
+        picture += (char)((c >> 8) & 0xFF);
+        picture += (char)((c >> 16) & 0xFF);
+      }
+      picture.append(stride - width * 3, '\0');
+    }
+    movi += chunk("00db", picture);
+    if (withSound) movi += chunk("01wb", sound.substr((size_t)k * soundFrames * 4, (size_t)soundFrames * 4));
+  }
+  std::string body = "AVI " + list("hdrl", headers) + list("movi", movi);
+  return chunk("RIFF", body);
+}

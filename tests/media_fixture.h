@@ -57,3 +57,8 @@ struct MediaRun {
   std::string mediaLog;
 };
 MediaRun runWithSound(const GameFolder& game, const std::string& extraArguments = "");
+
+// An uncompressed AVI: `frames` pictures of width x height at `fps`, each a
+// single colour (0xRRGGBB) from `colours` (frame k takes colours[k]), and,
+// when `withSound`, a 440 Hz tone for the whole length (44.1 kHz stereo).
+std::string solidColourAvi(int width, int height, int fps, const std::vector<uint32_t>& colours, bool withSound);
