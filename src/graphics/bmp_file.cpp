@@ -190,5 +190,5 @@ bool writeBmpFile(const DibImage& image, const char* name) {
   std::vector<uint8_t> file(header, header + sizeof header);
   file.insert(file.end(), image.palette.begin(), image.palette.begin() + paletteBytes);
   file.insert(file.end(), image.bits.begin(), image.bits.begin() + image.imageBytes);
-  return platformWriteWholeFile(name, file.data(), file.size());
+  return platformWriteFileReplacing(name, file.data(), file.size());
 }

@@ -3,9 +3,11 @@
 // converted to UTF-8, one path component at a time.
 #include "shift_jis.h"
 #include <dirent.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstring>
 #include <string>
 
@@ -149,17 +151,43 @@ bool platformDeleteFile(const char* name) {
   return unlink(path.c_str()) == 0;
 }
 
-bool platformWriteWholeFile(const char* name, const void* data, size_t size) {
+// The player's files (saved games, global variables, the file log, the
+// settings) and the engine's own output are written beside the old copy
+// under a name no other writer uses, flushed to the disk and renamed over
+// it; the folder is flushed too, so that the rename itself survives a power
+// cut. A kill or a full disk at any moment leaves the old file or the new
+// one, whole; a failed write removes its temporary file.
+bool platformWriteFileReplacing(const char* name, const void* data, size_t size) {
   std::string path;
   if (!resolve(name, path, false)) return false;
-  std::string temporary = path + ".tmp";
-  FILE* f = fopen(temporary.c_str(), "wb");
-  if (!f) return false;
-  bool ok = fwrite(data, 1, size, f) == size;
-  ok = (fclose(f) == 0) && ok;
+  std::string temporary = path + ".XXXXXX";
+  int fd = mkstemp(temporary.data());
+  if (fd < 0) return false;
+  struct stat old;
+  fchmod(fd, stat(path.c_str(), &old) == 0 && S_ISREG(old.st_mode) ? (old.st_mode & 07777) : 0644);
+  const char* bytes = static_cast<const char*>(data);
+  size_t done = 0;
+  while (done < size) {
+    ssize_t n = write(fd, bytes + done, size - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    done += (size_t)n;
+  }
+  bool ok = done == size && fsync(fd) == 0;
+  ok = close(fd) == 0 && ok;
   ok = ok && rename(temporary.c_str(), path.c_str()) == 0;
-  if (!ok) unlink(temporary.c_str());
-  return ok;
+  if (!ok) {
+    unlink(temporary.c_str());
+    return false;
+  }
+  size_t slash = path.rfind('/');
+  std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
+  int folderFd = open(folder.c_str(), O_RDONLY | O_DIRECTORY);
+  if (folderFd >= 0) {
+    fsync(folderFd);
+    close(folderFd);
+  }
+  return true;
 }
 
 bool platformMakeFolder(const char* name) {
