@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <string>
 #include <unordered_map>
+#include <vector>
 
 #include "graphics/graphics_types.h"
 #include "platform/platform.h"

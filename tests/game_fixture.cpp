@@ -119,6 +119,10 @@ class WorkingFolder {
 
 GameResult runGame(const std::vector<GameFile>& files, const GameOptions& options) {
   TempFolder folder;
+  return runGameIn(folder, files, options);
+}
+
+GameResult runGameIn(const TempFolder& folder, const std::vector<GameFile>& files, const GameOptions& options) {
   folder.writeAll(files);
   releaseEngineText();
   headlessReset();

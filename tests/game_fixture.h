@@ -38,6 +38,10 @@ struct GameResult {
 // (startEngine, until HeadlessExit) and removes the folder. `theEngine`
 // stays readable until the next run.
 GameResult runGame(const std::vector<GameFile>& files, const GameOptions& options = {});
+class TempFolder;
+// The same in a folder the caller keeps, so that what the run wrote can be
+// read afterwards; the files are written into it first.
+GameResult runGameIn(const TempFolder& folder, const std::vector<GameFile>& files, const GameOptions& options = {});
 // The same with one script file "0.txt".
 GameResult runScript(const std::string& utf8Script, const GameOptions& options = {});
 

@@ -53,14 +53,17 @@ std::vector<RunCase> interpreterCases() {
       RunCase{"ResetClearsLocalsAndKeepsGlobals",
               P + "inc %200\ninc %0\nadd $0,\"a\"\nadd $200,\"b\"\nmov %199,%200\nif %200 < 3 reset\nend\n",
               "%0=1\n%199=3\n%200=3\n$0=a\n$200=bbb\n"},
+      // A new pass reads the global variables from "gloval.sav" again: these
+      // games keep them there with globalon.
       RunCase{"DefineresetRunsTheStartUpAgain",
-              "*define\nnumalias n,7\nstralias s,\"x\"\nintlimit 201,0,1\ngame\n*start\nmov %0,n\ninc %300\nmov %1,%300\n"
-              "if %300 < 3 definereset\nmov %201,5\nend\n",
+              "*define\nglobalon\nnumalias n,7\nstralias s,\"x\"\nintlimit 201,0,1\ngame\n*start\nmov %0,n\ninc %300\n"
+              "mov %1,%300\nif %300 < 3 definereset\nmov %201,5\nend\n",
               "%0=7\n%1=3\n%201=1\n%300=3\n"},
       RunCase{"DefineresetInTheDefineBlock",
-              "*define\ninc %300\nif %300 < 2 definereset\nmov %301,%300\ngame\n*start\nend\n", "%300=2\n%301=2\n"},
+              "*define\nglobalon\ninc %300\nif %300 < 2 definereset\nmov %301,%300\ngame\n*start\nend\n",
+              "%300=2\n%301=2\n"},
       RunCase{"DefineresetStopsTheCurrentLineAtTheNextPass",
-              P + "inc %300\nif %300 == 1 definereset : mov %301,9\nend\n", "%300=2\n"},
+              "*define\nglobalon\ngame\n*start\ninc %300\nif %300 == 1 definereset : mov %301,9\nend\n", "%300=2\n"},
   };
 }
 

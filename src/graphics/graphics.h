@@ -77,6 +77,9 @@ void runEffect(int32_t kind, int32_t duration, const std::string& mask, const Di
 
 // The scene
 void resetSceneForGame();
+// A loaded game: the background, the standing pictures and the sprites made
+// again from their tags.
+void rebuildScenePictures();
 void applyPendingEffect();
 void animateScene();
 // Steps one picture's cell animation at time `now`; true when its cell changed.

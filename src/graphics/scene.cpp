@@ -423,3 +423,31 @@ void resetSceneForGame() {
   e.dirtyRect = DirtyRect{0, 0, 0, 0};
   e.windowEraseView = 0;
 }
+
+void rebuildScenePictures() {
+  Engine& e = *theEngine;
+  std::string tag = e.backgroundTag;
+  if (tag[0] == '#') {
+    recreateBackground();
+    fillSlot(e.backgroundImage, 0, 0, e.backgroundImage.image.width, e.backgroundImage.image.height,
+             parseColor(tag.c_str() + 1));
+  } else if (tag == "black" || tag == "white") {
+    recreateBackground();
+    fillSlot(e.backgroundImage, 0, 0, e.backgroundImage.image.width, e.backgroundImage.image.height,
+             tag == "white" ? 0xFFFFFF : 0);
+  } else {
+    loadBackgroundPicture(tag);
+  }
+  for (int i = 0; i < 3; i++) {
+    if (e.standTag[i][0])
+      loadImage(e.standImage[i], e.standTag[i]);
+    else
+      releaseSlot(e.standImage[i]);
+  }
+  for (int n = 0; n < kSpriteCount; n++) {
+    if (e.spriteTag[n][0])
+      loadImage(e.spriteImage[n], e.spriteTag[n]);
+    else
+      releaseSlot(e.spriteImage[n]);
+  }
+}

@@ -27,6 +27,9 @@ enum : uint32_t {
   MSG_RBUTTONUP = 0x0205,
   MSG_MOUSEWHEEL = 0x020A,
   MSG_MCINOTIFY = 0x03B9,
+  // The headless runner's save and load requests; wParam is the slot number.
+  MSG_SAVE_SLOT = 0x8001,
+  MSG_LOAD_SLOT = 0x8002,
 };
 
 enum : uint32_t { KEY_RETURN = 0x0D, KEY_ESCAPE = 0x1B, KEY_SPACE = 0x20, KEY_UP = 0x26, KEY_DOWN = 0x28 };
@@ -165,8 +168,6 @@ bool platformResolvePath(const char* name, std::string& path);
 bool platformFileExists(const char* name);
 FILE* platformOpenFile(const char* name, const char* mode);  // binary modes
 bool platformDeleteFile(const char* name);
-// Writes a whole file through a temporary file beside it, renamed into place.
-bool platformWriteWholeFile(const char* name, const void* data, size_t size);
 // Creates a folder; an existing one is fine.
 bool platformMakeFolder(const char* name);
 
@@ -196,8 +197,9 @@ bool platformMakeTempFolder(char* out, size_t size);
 // Removes a folder and everything in it (symbolic links are not followed).
 void platformRemoveFolder(const char* path);
 
-// Writes a whole file through a temporary file renamed into place, so that
-// the old file stays whole when writing fails.
+// Writes a whole file through a temporary file beside it, flushed to the
+// disk and renamed into place: at any moment the file is the old one or the
+// new one, whole. False when it could not be written; the old file stays.
 bool platformWriteFileReplacing(const char* name, const void* data, size_t size);
 
 // Media. The engine drives sound and video with the media control strings

@@ -23,7 +23,7 @@ const std::unordered_map<std::string, const CommandEntry*>& commandIndex() {
     const CommandTable* tables[] = {&variableCommandTable, &controlCommandTable, &interpreterCommandTable,
                                     &graphicsCommandTable, &textCommandTable,    &waitCommandTable, &textDisplayCommandTable,
                                     &selectionCommandTable, &systemMenuCommandTable, &lookbackCommandTable,
-                                    &shellCommandTable, &mediaCommandTable, &buttonCommandTable};
+                                    &shellCommandTable, &mediaCommandTable, &buttonCommandTable, &saveCommandTable};
     for (const CommandTable* table : tables)
       for (int i = 0; i < table->count; i++) built.emplace(table->entries[i].name, &table->entries[i]);
     return built;

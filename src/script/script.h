@@ -48,6 +48,34 @@ void clearVariableBounds();
 bool fileLogContains(const std::string& name);
 // Adds a picture file to the log when the log is on.
 void recordFile(const std::string& name);
+void loadFileLog();
+void saveFileLog();
+
+// Global variables
+void loadGlobalVariables();
+void saveGlobalVariables();
+
+// Saved games
+std::string slotFileName(int32_t slot);
+// Writes the save point into the slot's file; false when nothing was
+// written (the player has been told why, unless no page has begun yet).
+bool saveGame(int32_t slot);
+// Reads the slot's file and rebuilds the game from it; false, with the game
+// as it was and the player told, when the file cannot be read or is damaged.
+bool loadGame(int32_t slot);
+// The slot menus' words and slot count, back to their defaults each pass.
+void resetSaveMenuForPass();
+// A save or a load asked for by the runner, acted on where a click wait
+// would open the right-click menu, as that menu's entries act once the
+// player has confirmed.
+enum SlotRequest { SLOT_REQUEST_NONE, SLOT_REQUEST_SAVE, SLOT_REQUEST_LOAD };
+void runSlotRequest();
+
+// The player's files: replaced whole through a temporary file; a failed
+// write keeps the old file and tells the player.
+bool writePlayerFile(const char* name, const std::string& bytes);
+// The whole file; false when it cannot be opened or read.
+bool readPlayerFile(const char* name, std::string& bytes);
 
 // Interpreter
 void runInterpreter(int defineMode);
@@ -80,3 +108,4 @@ extern const CommandTable systemMenuCommandTable;
 extern const CommandTable lookbackCommandTable;
 extern const CommandTable shellCommandTable;
 extern const CommandTable mediaCommandTable;
+extern const CommandTable saveCommandTable;

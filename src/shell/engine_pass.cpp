@@ -87,10 +87,13 @@ void runEngine() {
     e.scriptText = new char[kScriptCapacity + 1];
     loadScript();
     createScreenSurfaces();
+    resetSaveMenuForPass();
+    loadGlobalVariables();
     setMenuItemChecked(MENU_FONT_DEFAULT, true);
     enumerateFonts();
     buildLabelTable();
     runInterpreter(1);
+    if (e.fileLogEnabled) loadFileLog();
     loadDefaultLookbackButtons();
     readEnvData();
     if (!e.restartRequested) {
@@ -104,6 +107,9 @@ void runEngine() {
       platformSleep(5);
       runInterpreter(0);
     }
+    // The next pass reads both files again: what this one kept goes there first.
+    if (e.globalsEnabled) saveGlobalVariables();
+    if (e.fileLogEnabled) saveFileLog();
     delete[] e.scriptText;
     e.scriptText = nullptr;
   }
@@ -123,8 +129,10 @@ void defineBlockEnded() {
 
 void shutdown(int exitStatus) {
   cdCloseDevice();
+  if (theEngine->globalsEnabled) saveGlobalVariables();
   // A folder without a script holds no game: nothing is written into it.
   if (theEngine->scriptFound) writeEnvData();
+  if (theEngine->fileLogEnabled) saveFileLog();
   stopAllMedia();
   platformStopTimer();
   removeTempFolder();

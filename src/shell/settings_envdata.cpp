@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "engine.h"
+#include "script/script.h"
 #include "shell/menu.h"
 #include "shell/settings.h"
 
@@ -122,5 +123,5 @@ void readEnvData() {
 
 void writeEnvData() {
   std::string bytes = encodeEnvData();
-  platformWriteFileReplacing(kFileName, bytes.data(), bytes.size());
+  writePlayerFile(kFileName, bytes);
 }

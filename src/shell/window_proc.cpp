@@ -61,6 +61,11 @@ void windowProc(const PlatformMessage& message) {
       // Kept for the waits that turn pages with it; a few notches at most.
       e.wheelSteps = std::clamp(e.wheelSteps + (int32_t)message.wParam, -100, 100);
       break;
+    case MSG_SAVE_SLOT:
+    case MSG_LOAD_SLOT:
+      e.slotRequest = message.id == MSG_SAVE_SLOT ? SLOT_REQUEST_SAVE : SLOT_REQUEST_LOAD;
+      e.slotRequestNumber = (int32_t)message.wParam;
+      break;
     case MSG_COMMAND:
       menuCommand(message.wParam & 0xFFFF);
       refreshMenuBar();

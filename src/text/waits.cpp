@@ -211,6 +211,10 @@ void waitForClick() {
           platformNoteWaitingForPlayer(WAIT_CLICK);
         }
       }
+      if (e.slotRequest) {
+        runSlotRequest();
+        if (e.abortText) return;
+      }
     }
     animateScene();
     if (cursor && cursor->cellCount > 1 && stepAnimation(*cursor, now())) drawCursorCell(*cursor);

@@ -21,6 +21,8 @@ enum HeadlessEventKind {
   EVENT_SHOT,
   EVENT_SELECT,
   EVENT_WHEEL,
+  EVENT_SAVE,
+  EVENT_LOAD,
 };
 
 struct HeadlessEvent {

@@ -98,6 +98,10 @@ void feedEvents() {
       case EVENT_WHEEL:
         push(MSG_MOUSEWHEEL, (uint32_t)e.x);
         break;
+      case EVENT_SAVE:
+      case EVENT_LOAD:
+        push(e.kind == EVENT_SAVE ? MSG_SAVE_SLOT : MSG_LOAD_SLOT, (uint32_t)e.x);
+        break;
     }
     headless.nextEvent++;
   }
@@ -190,6 +194,9 @@ bool headlessParseEvents(const std::string& text, std::string& error) {
     } else if (verb == "wheel") {
       e.kind = EVENT_WHEEL;
       ok = static_cast<bool>(words >> e.x) && e.x != 0;
+    } else if (verb == "save" || verb == "load") {
+      e.kind = verb == "save" ? EVENT_SAVE : EVENT_LOAD;
+      ok = static_cast<bool>(words >> e.x) && e.x >= 1;
     } else if (verb == "shot") {
       e.kind = EVENT_SHOT;
       ok = static_cast<bool>(words >> e.text);
