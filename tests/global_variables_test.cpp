@@ -101,7 +101,22 @@ TEST(GlobalVariables, AFailedWriteTellsThePlayerAndKeepsTheOldFile) {
   EXPECT_EQ(folderEntries(folder), (std::vector<std::string>{"0.txt", "envdata", "gloval.sav"}));
 }
 
+// The pictures every game shows before its script shows any (the click-wait
+// cursors, the text history's arrows), as a run of an empty game logs them.
+std::vector<std::string> enginePictures() {
+  runScript("*define\nfilelog\ngame\n*start\nend\n");
+  return std::vector<std::string>(theEngine->fileLog, theEngine->fileLog + theEngine->fileLogCount);
+}
+
+std::string logFile(const std::vector<std::string>& names) {
+  std::string bytes = std::to_string(names.size()) + "\n";
+  for (const std::string& name : names) bytes += "\"" + masked(name) + "\"";
+  return bytes;
+}
+
 TEST(FileLog, RecordsEachPictureOnceAndAnswersFchkInTheNextRun) {
+  std::vector<std::string> names = enginePictures();
+  ASSERT_FALSE(names.empty());
   using graphics_test::Rgb;
   using graphics_test::solidBmp;
   TempFolder folder;
@@ -109,9 +124,8 @@ TEST(FileLog, RecordsEachPictureOnceAndAnswersFchkInTheNextRun) {
   runGameIn(folder, {binaryFile("A.BMP", picture), binaryFile("b.bmp", picture),
                      sjisFile("0.txt", "*define\nfilelog\ngame\n*start\nbg \"a.bmp\",1\nlsp 1,\"b.bmp\",0,0\n"
                                        "lsp 2,\"A.bmp\",0,0\nend\n")});
-  // The engine's own click-wait cursors are pictures too.
-  std::string log = "4\n\"" + masked("CURSOR0.BMP") + "\"\"" + masked("CURSOR1.BMP") + "\"\"" + masked("A.BMP") +
-                    "\"\"" + masked("B.BMP") + "\"";
+  names.insert(names.end(), {"A.BMP", "B.BMP"});
+  std::string log = logFile(names);
   EXPECT_EQ(folder.read("Qrunflog.dat"), log);
 
   runGameIn(folder, {sjisFile("0.txt", "*define\nfilelog\ngame\n*start\nif fchk \"b.BMP\" mov %1,1\n"
@@ -150,6 +164,7 @@ TEST(FileLog, ANameWithTheMaskByteComesBackAndOneThatWouldWriteAQuoteIsLeftOut) 
 }
 
 TEST(FileLog, DamagedLogsReadAsFarAsTheyGo) {
+  std::vector<std::string> own = enginePictures();
   struct Case {
     std::string bytes;
     std::vector<std::string> names;
@@ -170,7 +185,7 @@ TEST(FileLog, DamagedLogsReadAsFarAsTheyGo) {
     runGameIn(folder, {sjisFile("0.txt", "*define\nfilelog\ngame\n*start\nend\n")});
     std::vector<std::string> names(theEngine->fileLog, theEngine->fileLog + theEngine->fileLogCount);
     std::vector<std::string> expected = c.names;
-    expected.insert(expected.end(), {"CURSOR0.BMP", "CURSOR1.BMP"});  // the game's first pictures
+    expected.insert(expected.end(), own.begin(), own.end());
     EXPECT_EQ(names, expected);
   }
 }
