@@ -19,7 +19,9 @@
 // the next line (column 0, line + 1) unless it stands at column 0. Gives the
 // cells used on the widest line, at most charsPerLine (0 for pixel
 // positions). The first caption after the right-click menu opened first
-// darkens the whole screen (menuBackdropDrawn).
+// darkens the whole screen (menuBackdropDrawn); a menu that wants a screen
+// of its own (a slot menu after the list) sets menuBackdropDrawn to 0 before
+// its first caption.
 int32_t drawMenuText(const char* text, int32_t* column, int32_t* line, uint32_t rgb);
 // The same at a pixel position, which may be 0 or off the screen.
 void drawMenuTextAt(const char* text, int32_t x, int32_t y, uint32_t rgb);
