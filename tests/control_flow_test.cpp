@@ -22,6 +22,8 @@ std::vector<RunCase> controlCases() {
       RunCase{"SkipBackFromTheMiddleOfALine", P + "inc %0\nif %0 < 3 skip -1 : inc %5\nend\n", "%0=3\n"},
       RunCase{"SkipBackToTheFirstLine",
               "inc %0\ngoto *main\n*define\ngame\n*start\nskip -5\n*main\nif %0 < 3 goto *start\nend\n", "%0=3\n"},
+      RunCase{"SkipBackToAnEmptyFirstLine",
+              "\ninc %0\ngoto *main\n*define\ngame\n*start\nskip -6\n*main\nif %0 < 3 goto *start\nend\n", "%0=3\n"},
       RunCase{"SkipMinusOneOnTheSecondLine", "inc %0\n*start if %0 < 3 skip -1\nend\n*define\ngame\n", "%0=1\n"},
       RunCase{"SkipCountsEmptyAndCommentLines", P + "skip 3\n\n;c\ninc %0\nend\n", "%0=1\n"},
       RunCase{"SkipByAVariable", P + "mov %9,2\nskip %9\ninc %0\ninc %1\nend\n", "%1=1\n%9=2\n"},
@@ -81,6 +83,8 @@ INSTANTIATE_TEST_SUITE_P(
     Control, ControlErrors,
     testing::Values(
         ErrorCase{"SkipBeforeTheFirstLine", P + "skip -4‸\n", "構文エラー", "SKIPがスクリプトの範囲を飛び出しました。"},
+        ErrorCase{"SkipBeforeAnEmptyFirstLine", "\n" + P + "skip -5‸\n", "構文エラー",
+                  "SKIPがスクリプトの範囲を飛び出しました。"},
         ErrorCase{"SkipFarBack", P + "skip -2147483648‸\n", "構文エラー", "SKIPがスクリプトの範囲を飛び出しました。"},
         ErrorCase{"ReturnWithoutGosub", P + "return‸\n", "スタックエラー", "returnとgosub文が正しく対応していません。"},
         ErrorCase{"ReturnOnceTooOften", P + "gosub *sub\nreturn ‸\n*sub\nreturn\n", "スタックエラー",

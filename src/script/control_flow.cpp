@@ -48,7 +48,13 @@ void cmdSkip(int) {
       e.scriptPos = pos + 1;
       return;
     }
-    if (pos == 0) reportSkipOutOfRange();
+    if (pos == 0) {
+      // That line end was the first byte: the script's first line is empty,
+      // and the target when only one more line is to be passed.
+      if (pass + 1 != toPass) reportSkipOutOfRange();
+      e.scriptPos = 0;
+      return;
+    }
     pos--;
   }
 }
