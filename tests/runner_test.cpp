@@ -316,8 +316,10 @@ class Scrambled : public testing::Test {
                           shellQuote(single.file(form == "keyed" ? "qrun_sec.dat" : "qrunipt.dat")),
                       outside.path());
   }
+  // Writes the variables to `dump` and the transcript to `dump` + ".lines".
   ProgramResult run(const TempFolder& game, const std::string& dump) {
-    return runRunner("--dump-vars " + dump + " " + shellQuote(game.path()), outside.path());
+    return runRunner("--dump-vars " + dump + " --transcript " + dump + ".lines " + shellQuote(game.path()),
+                     outside.path());
   }
 };
 
@@ -355,6 +357,13 @@ TEST_F(Scrambled, LineEndsAndFileEndsAreReadAsInTheNumberedFiles) {
        0, "%1=1\n%2=2\n"},
       // Ctrl-Z ends a file's text: the label after it is not there.
       {"CtrlZ", {{"0.txt", P + "mov %1,1\ngoto *after\n\x1a*after\nmov %2,2\nend\n"}}, 5, "%1=1\n"},
+      // All at once, with text: "skip 2" passes the empty line after 0.txt
+      // and lands on the first line of 1.txt, whose last line has no line end.
+      {"CrLfFilesTextAndALastLineWithoutLineFeed",
+       {{"0.txt", toSjis("*define\r\ngame\r\n*start\r\nmov $0,\"前\"\r\nskip 2\r\n")},
+        {"1.txt", toSjis("inc %9\r\nmov %0,1\r\nこんにちは\r\ngoto *two")},
+        {"2.txt", toSjis("*two\r\nadd $0,\"後\"\r\nend\x1a\r\nzap\r\n")}},
+       0, "%0=1\n%9=1\n$0=前後\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -367,6 +376,7 @@ TEST_F(Scrambled, LineEndsAndFileEndsAreReadAsInTheNumberedFiles) {
       ProgramResult r = run(single, form + ".txt");
       EXPECT_EQ(r.status, c.status) << form;
       EXPECT_EQ(outside.read(form + ".txt"), c.variables) << form;
+      EXPECT_EQ(outside.read(form + ".txt.lines"), outside.read("plain.txt.lines")) << form;
       std::remove(single.file(form == "keyed" ? "qrun_sec.dat" : "qrunipt.dat").c_str());
     }
     for (const auto& file : c.files) std::remove(numbered.file(file.first).c_str());

@@ -1,7 +1,10 @@
 // Script loading: the numbered files and the two single-file forms.
 #include <gtest/gtest.h>
+#include <sys/inotify.h>
+#include <unistd.h>
 
 #include "game_fixture.h"
+#include "graphics_fixture.h"
 #include "script/script.h"
 
 namespace {
@@ -273,4 +276,46 @@ TEST(ScriptLoading, NumberedFileNamesIgnoreCase) {
   GameResult r = runGame({sjisFile("0.TXT", kPrelude + "mov %0,1\nend\n")});
   EXPECT_EQ(r.status, 0);
   EXPECT_EQ(theEngine->numVars[0], 1);
+}
+
+TEST(ScriptLoading, ScriptFilesAreFoundByTheirNumberWhateverTheirCase) {
+  GameResult r = runGame({sjisFile("0.TXT", kPrelude + "add %0,1\n"), sjisFile("1.Txt", "add %0,10\n"),
+                          sjisFile("02.txt", "add %0,100\n"), sjisFile("5.TXT", "add %0,5000\n"),
+                          sjisFile("5.txt", "add %0,1000\n"), sjisFile("9.txt.bak", "add %0,9\n"),
+                          sjisFile("99.TXT", "end\n")});
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.messages, "");
+  EXPECT_EQ(theEngine->numVars[0], 1011);  // 02.txt is not 2.txt; 5.txt is spelt as asked
+  std::string plain = kPrelude + "mov %0,2\nend\n";
+  r = runGame({binaryFile("QRUNIPT.DAT", scrambleScript(plain, false)), binaryFile("Qrun_Sec.dat", scrambleScript(plain, true))});
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(theEngine->scriptForm, SCRIPT_KEYED);
+  EXPECT_EQ(theEngine->numVars[0], 2);
+}
+
+TEST(ScriptLoading, ARestartReadsTheGameFolderAFewTimesNotOncePerScriptNumber) {
+  // Every engine pass loads the script again. The folder is read whole once
+  // for the script files, not once for each of the 100 numbers that is
+  // missing: a folder of thousands of pictures made a restart loop crawl.
+  graphics_test::GameFolder folder;
+  folder.script(kPrelude + "inc %200\nif %200 < 10 definereset\nend\n");
+  int watcher = inotify_init1(IN_NONBLOCK);
+  ASSERT_GE(watcher, 0);
+  // Closes are watched too: the kernel merges events that repeat one another
+  // back to back, and an open, then a close, then an open do not.
+  ASSERT_GE(inotify_add_watch(watcher, folder.path().c_str(), IN_OPEN | IN_CLOSE_NOWRITE), 0);
+  EXPECT_EQ(folder.run(), 0);
+  int folderReads = 0;
+  alignas(inotify_event) char buffer[65536];
+  for (ssize_t got; (got = read(watcher, buffer, sizeof buffer)) > 0;)
+    for (char* p = buffer; p < buffer + got; p += sizeof(inotify_event) + ((inotify_event*)p)->len) {
+      const inotify_event* event = (const inotify_event*)p;
+      if ((event->mask & IN_OPEN) && (event->mask & IN_ISDIR) && event->len == 0) folderReads++;  // the folder itself
+    }
+  close(watcher);
+  EXPECT_EQ(theEngine->numVars[200], 10);
+  // A few a pass remain, for the default pictures a new game folder lacks
+  // (the click cursors and lookback arrows; a missing name is looked for in
+  // any case), against more than a hundred a pass before.
+  EXPECT_LE(folderReads, 10 * 12) << "reads of the game folder in 10 passes";
 }

@@ -1,16 +1,20 @@
 // qrun-scramble: joins a game's numbered script files "0.txt" .. "99.txt"
-// (in number order, as the engine reads them) and writes one of the two
-// single-file forms.
+// and writes one of the two single-file forms.
 //   qrun-scramble keyed  GAME_FOLDER OUTPUT   -> a "qrun_sec.dat"
 //   qrun-scramble masked GAME_FOLDER OUTPUT   -> a "qrunipt.dat"
-// Each file is read as the engine reads a numbered file (CR LF becomes LF,
-// Ctrl-Z ends its text) and followed by a line feed, so the scrambled game
-// holds exactly the text the numbered files give.
+// The single file holds the script text exactly as the engine makes it from
+// the numbered files: each file read as a text file (CR LF becomes LF, a
+// Ctrl-Z ends it), in number order, with an LF after every file. The engine
+// adds the last of those LFs itself when it reads a single file, so the file
+// holds all but that one.
+#include <dirent.h>
+
 #include <cstdio>
 #include <cstring>
 #include <string>
 
 #include "script/script_key.h"
+#include "script/script_files.h"
 
 int main(int argc, char** argv) {
   if (argc != 4 || (strcmp(argv[1], "keyed") != 0 && strcmp(argv[1], "masked") != 0)) {
@@ -20,17 +24,31 @@ int main(int argc, char** argv) {
   bool keyed = strcmp(argv[1], "keyed") == 0;
   std::string text;
   int files = 0;
+  auto put = [&text](char c) {
+    text += c;
+    return true;
+  };
+  // The files as the engine finds them: "7.txt" spelt so, else in any case.
+  std::string names[100];
+  if (DIR* dir = opendir(argv[2])) {
+    while (dirent* entry = readdir(dir)) {
+      int number = scriptFileNumber(entry->d_name);
+      if (number >= 0 && (names[number].empty() || entry->d_name == std::to_string(number) + ".txt"))
+        names[number] = entry->d_name;
+    }
+    closedir(dir);
+  }
   for (int i = 0; i < 100; i++) {
-    std::string name = std::string(argv[2]) + "/" + std::to_string(i) + ".txt";
-    FILE* f = fopen(name.c_str(), "rb");
+    if (names[i].empty()) continue;
+    FILE* f = fopen((std::string(argv[2]) + "/" + names[i]).c_str(), "rb");
     if (!f) continue;
-    std::string bytes;
+    TextModeFilter filter;
     char buffer[65536];
     size_t n;
-    while ((n = fread(buffer, 1, sizeof buffer, f)) > 0) bytes.append(buffer, n);
+    bool more = true;
+    while (more && (n = fread(buffer, 1, sizeof buffer, f)) > 0) more = filter.feed(buffer, n, put);
+    if (more) filter.finish(put);
     fclose(f);
-    for (size_t k = 0; k < bytes.size() && bytes[k] != 26; k++)
-      if (!(bytes[k] == '\r' && k + 1 < bytes.size() && bytes[k + 1] == '\n')) text += bytes[k];
     text += '\n';
     files++;
   }
@@ -38,6 +56,7 @@ int main(int argc, char** argv) {
     fprintf(stderr, "qrun-scramble: no 0.txt .. 99.txt in %s\n", argv[2]);
     return 1;
   }
+  text.pop_back();  // the engine's own LF after the single file
   for (size_t k = 0; k < text.size(); k++) text[k] = (char)(text[k] ^ (keyed ? kScriptKey[k % 5] : kScriptMask));
   FILE* out = fopen(argv[3], "wb");
   if (!out || fwrite(text.data(), 1, text.size(), out) != text.size() || fclose(out) != 0) {

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <string>
+#include <vector>
 
 // Message ids keep the numbers of the window system the engine was designed
 // for, so that `lastMessage` comparisons read naturally.
@@ -170,6 +171,9 @@ FILE* platformOpenFile(const char* name, const char* mode);  // binary modes
 bool platformDeleteFile(const char* name);
 // Creates a folder; an existing one is fine.
 bool platformMakeFolder(const char* name);
+// The names in a folder as the file system spells them, from one read of the
+// folder (empty when it cannot be read). For looking up many names at once.
+std::vector<std::string> platformListFolder(const char* folder);
 
 // The registry (a REGEDIT4 text file in the user's configuration folder)
 // and profile files. Both give false when the value is not there.

@@ -3,9 +3,11 @@
 // files. A first line ";mode800" selects the 800 x 600 screen.
 #include <cstdio>
 #include <cstring>
+#include <string>
 
 #include "script/script.h"
 #include "script/script_key.h"
+#include "script/script_files.h"
 
 namespace {
 
@@ -13,41 +15,59 @@ constexpr int32_t kLastByte = kScriptCapacity - 1;  // room for the text before 
 
 [[noreturn]] void reportTooLong() { scriptErrorf("エラー", "シナリオが長すぎます。"); }
 
-// Reads one file the way a text-mode read delivers it: CR LF becomes LF and
-// Ctrl-Z ends the text. Returns the count of bytes stored at `out`.
+// Reads one file the way a text-mode read delivers it (TextModeFilter).
+// Returns the count of bytes stored at `out`.
 int32_t readTextFile(FILE* f, char* out, int32_t room) {
   int32_t count = 0;
-  bool pendingCr = false;
+  auto put = [&](char c) {
+    if (count >= room) return false;
+    out[count++] = c;
+    return true;
+  };
+  TextModeFilter filter;
   char buffer[65536];
   size_t got;
-  while (count < room && (got = fread(buffer, 1, sizeof buffer, f)) > 0) {
-    for (size_t i = 0; i < got && count < room; i++) {
-      char c = buffer[i];
-      if (pendingCr) {
-        pendingCr = false;
-        if (c != '\n') {
-          out[count++] = '\r';
-          if (count >= room) break;
-        }
-      }
-      if (c == 26) return count;
-      if (c == '\r') {
-        pendingCr = true;
-        continue;
-      }
-      out[count++] = c;
-    }
-  }
-  if (pendingCr && count < room) out[count++] = '\r';
+  bool more = true;
+  while (more && (got = fread(buffer, 1, sizeof buffer, f)) > 0) more = filter.feed(buffer, got, put);
+  if (more) filter.finish(put);
   return count;
 }
 
-void readNumberedFiles(int32_t& n) {
+// The script files of the game folder as it spells them, found in one read
+// of the folder (a restart reads the script again at every pass, and a folder
+// of thousands of pictures must not be read a hundred times). Names match as
+// every file name does: the exact spelling first, else without regard to
+// ASCII case. Empty: no such file.
+struct ScriptFiles {
+  std::string numbered[kScriptFileCount];  // "0.txt" .. "99.txt"
+  std::string keyed, masked;               // "qrun_sec.dat", "qrunipt.dat"
+};
+
+void consider(std::string& slot, const std::string& entry, const std::string& wanted) {
+  if (entry == wanted || slot.empty()) slot = entry;
+}
+
+ScriptFiles findScriptFiles() {
+  ScriptFiles found;
+  for (const std::string& entry : platformListFolder(".")) {
+    std::string lower = entry;
+    for (char& c : lower)
+      if (c >= 'A' && c <= 'Z') c = (char)(c + 32);
+    if (lower == "qrun_sec.dat") consider(found.keyed, entry, lower);
+    if (lower == "qrunipt.dat") consider(found.masked, entry, lower);
+    int number = scriptFileNumber(entry);
+    if (number < 0) continue;
+    char wanted[8];
+    snprintf(wanted, sizeof wanted, "%d.txt", number);
+    consider(found.numbered[number], entry, wanted);
+  }
+  return found;
+}
+
+void readNumberedFiles(const ScriptFiles& files, int32_t& n) {
   Engine& e = *theEngine;
   for (int i = 0; i < kScriptFileCount; i++) {
-    char name[16];
-    snprintf(name, sizeof name, "%d.txt", i);
-    FILE* f = platformOpenFile(name, "rb");
+    FILE* f = files.numbered[i].empty() ? nullptr : platformOpenFile(files.numbered[i].c_str(), "rb");
     if (!f) {
       e.fileEndOffsets[i] = kAbsentFile;
       continue;
@@ -83,16 +103,17 @@ void loadScript() {
   e.scriptText[0] = 0;
   int32_t n = 0;
   e.scriptForm = SCRIPT_NUMBERED;
-  if (platformFileExists("0.txt")) {
-    readNumberedFiles(n);
-  } else if (platformFileExists("qrun_sec.dat")) {
+  ScriptFiles files = findScriptFiles();
+  if (!files.numbered[0].empty()) {
+    readNumberedFiles(files, n);
+  } else if (!files.keyed.empty()) {
     e.scriptForm = SCRIPT_KEYED;
-    readSingleFile("qrun_sec.dat", kScriptKey, 5, n);
-  } else if (platformFileExists("qrunipt.dat")) {
+    readSingleFile(files.keyed.c_str(), kScriptKey, 5, n);
+  } else if (!files.masked.empty()) {
     e.scriptForm = SCRIPT_MASKED;
-    readSingleFile("qrunipt.dat", &kScriptMask, 1, n);
+    readSingleFile(files.masked.c_str(), &kScriptMask, 1, n);
   } else {
-    readNumberedFiles(n);
+    readNumberedFiles(files, n);
   }
   e.scriptText[n] = 0;
   e.scriptFound = n > 0;

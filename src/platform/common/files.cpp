@@ -197,3 +197,13 @@ bool platformMakeFolder(const char* name) {
   if (stat(path.c_str(), &st) == 0) return S_ISDIR(st.st_mode);
   return mkdir(path.c_str(), 0777) == 0;
 }
+
+std::vector<std::string> platformListFolder(const char* folder) {
+  std::vector<std::string> names;
+  DIR* dir = opendir(folder && *folder ? folder : ".");
+  if (!dir) return names;
+  while (dirent* entry = readdir(dir))
+    if (strcmp(entry->d_name, ".") != 0 && strcmp(entry->d_name, "..") != 0) names.push_back(entry->d_name);
+  closedir(dir);
+  return names;
+}
