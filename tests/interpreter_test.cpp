@@ -116,6 +116,18 @@ TEST(Interpreter, AScriptThatNeverEndsReachesTheLimit) {
   EXPECT_GT(theEngine->numVars[0], 100);
 }
 
+TEST(Interpreter, AResetLoopReachesTheLimitAtTheGameLoopsPace) {
+  // Each reset goes through the game loop, which pauses 5 ms: a script that
+  // does nothing but reset lets time pass like any other.
+  GameOptions options;
+  options.limitMs = 215;
+  GameResult r = runScript(P + "inc %200\nreset\n", options);
+  EXPECT_EQ(r.status, kExitLimitReached);
+  EXPECT_EQ(r.messages, "");
+  EXPECT_GE(theEngine->numVars[200], 35);
+  EXPECT_LE(theEngine->numVars[200], 41);  // 200 ms after start-up, at 5 ms a reset
+}
+
 TEST(Interpreter, ResetEmptiesTheGosubStack) {
   ErrorOutcome o = runMarked(P + "inc %200\nif %200 == 2 return‸\ngosub *sub\n*sub\nreset\n", "スタックエラー",
                              "returnとgosub文が正しく対応していません。");

@@ -64,7 +64,9 @@ void cmdDefinereset(int) { theEngine->restartRequested = 1; }
 
 void cmdEnd(int) { destroyMainWindow(); }
 
-void cmdReset(int) { gameReset(); }
+// The game loop resets the game, as at its start: a reset costs the game
+// loop's pause, so a script that does nothing but reset still lets time pass.
+void cmdReset(int) { theEngine->resetPending = 1; }
 
 const CommandEntry interpreterCommands[] = {
     {"game", MODE_DEFINE, cmdGame},
@@ -123,7 +125,7 @@ void runInterpreter(int defineMode) {
   }
   skipBlanks();
   for (;;) {
-    if (e.restartRequested) return;
+    if (e.restartRequested || (!defineMode && e.resetPending)) return;
     platformSleep(0);
     // A script that runs without waiting still ends when asked to.
     if (platformEndRequested()) destroyMainWindow();
@@ -157,7 +159,6 @@ void runInterpreter(int defineMode) {
     if (defineMode) scriptErrorf("定義ブロックエラー", "*defineブロックには、表示文はおけません。");
     std::string line = buildTextLine();
     displayText(line.c_str());
-    if (e.resetPending) gameReset();
   }
 }
 

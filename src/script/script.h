@@ -77,7 +77,8 @@ bool writePlayerFile(const char* name, const std::string& bytes);
 // The whole file; false when it cannot be opened or read.
 bool readPlayerFile(const char* name, std::string& bytes);
 
-// Interpreter
+// Interpreter. The game run returns to the game loop when a restart
+// (definereset) or a game reset (reset, or the one chosen in a menu) is asked for.
 void runInterpreter(int defineMode);
 void dispatchCommand(const std::string& word, int defineMode);
 void gameReset();
