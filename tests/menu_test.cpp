@@ -8,6 +8,7 @@
 #include "script/engine_text.h"
 #include "shell/menu.h"
 #include "shell/shell.h"
+#include "shell_fixture.h"
 
 namespace {
 
@@ -144,6 +145,20 @@ TEST_F(MenuFixture, KillmenuPositionsCountAfterEarlierDeletions) {
   EXPECT_TRUE(menuItemChecked(MENU_SPEED_NORMAL));
   deleteMenuEntry(99);  // past the end: nothing happens
   EXPECT_EQ(e().menuEntryCount, 8);
+}
+
+TEST(MenuRestart, KillmenuDeletesTheSameEntriesAtEveryPass) {
+  GameFolder folder;
+  folder.write("0.txt", "*define\nkillmenu 0\ngame\n*start\ninc %200\nif %200 == 1 menu_click_page\n"
+                        "if %200 < 3 definereset\nend\n");
+  ASSERT_EQ(folder.run(), 0);
+  EXPECT_EQ(headless.messageLog, "");
+  EXPECT_EQ(theEngine->numVars[200], 3);
+  // 画面 by killmenu 0 and オートモード without mode_ext, as in the first pass.
+  ASSERT_EQ(theEngine->menuEntryCount, 8);
+  EXPECT_EQ(platformSjisToUtf8(theEngine->menuEntries[0].title), "フォント");
+  EXPECT_TRUE(menuItemChecked(MENU_PAGE_MODE));  // the choice of the first pass stays
+  EXPECT_FALSE(menuItemChecked(MENU_DISPLAY_DEFAULT));
 }
 
 TEST_F(MenuFixture, ModesAndBoxes) {

@@ -49,6 +49,8 @@ INSTANTIATE_TEST_SUITE_P(
         CommandCase{"MissingFile", "mousecursor \"gone.cur\"\n", "カーソルファイルが見つかりません。", 0, false},
         CommandCase{"WordOtherThanOff", "mousecursor over\n", "mousecursorのパラメータは、offかファイル名です。", 0,
                     false},
+        CommandCase{"ARestartGoesBackToTheArrow",
+                    "inc %200\nif %200 == 1 mousecursor \"hand.cur\"\nif %200 == 1 definereset\n", "", 1, false},
         CommandCase{"OffWithMore", "mousecursor offs\n", "mousecursorのパラメータは、offかファイル名です。", 0,
                     false}),
     [](const auto& info) { return std::string(info.param.name); });

@@ -32,6 +32,8 @@ void resetPassDefaults() {
   e.modeExt = 0;
   clearArchiveEntries();
   clearSpiEntries();
+  reloadMenuBar();
+  forgetMouseCursor();
   e.autoModeTime = 1000;
   resetTextDisplayForPass();
   clearVariableBounds();

@@ -134,6 +134,28 @@ void loadMenuBar() {
   e.checkedFontItem = MENU_FONT_DEFAULT;
 }
 
+void reloadMenuBar() {
+  Engine& e = *theEngine;
+  // Items the bar still had keep their check marks; those of deleted
+  // entries come back with their first marks.
+  uint32_t ids[kMenuItemCapacity];
+  bool checked[kMenuItemCapacity];
+  int count = 0;
+  for (int i = 0; i < e.menuItemCount; i++) {
+    if (e.menuItems[i].isHeading) continue;
+    ids[count] = e.menuItems[i].id;
+    checked[count++] = e.menuItems[i].checked;
+  }
+  uint32_t fontItem = e.checkedFontItem;
+  loadMenuBar();
+  e.checkedFontItem = fontItem;
+  for (int i = 0; i < e.menuItemCount; i++) {
+    MenuItem& item = e.menuItems[i];
+    for (int k = 0; k < count && !item.isHeading; k++)
+      if (ids[k] == item.id) item.checked = checked[k];
+  }
+}
+
 void insertFontItems(const char (*names)[kFontNameSize], const int* ids, int count) {
   Engine& e = *theEngine;
   MenuItem* fontDefault = findItem(MENU_FONT_DEFAULT);

@@ -45,6 +45,9 @@ struct MenuEntry {
 };
 
 void loadMenuBar();
+// The whole bar again at the start of every engine pass, so that `killmenu`
+// in the define block deletes the same entries at each pass.
+void reloadMenuBar();
 // Replaces the font items of the font pop-up with the faces given, placed
 // before its デフォルト item; `ids` are their command ids.
 void insertFontItems(const char (*names)[kFontNameSize], const int* ids, int count);

@@ -30,6 +30,8 @@ MessageBoxAnswer showMessageBox(const char* sjisTitle, const char* sjisText, Mes
 // The cursor of `mousecursor` where the pointer is strictly inside the
 // client area, the arrow elsewhere.
 void showMouseCursor();
+// Every engine pass starts with the arrow: the cursor of `mousecursor` goes.
+void forgetMouseCursor();
 
 // Handles one window message.
 void windowProc(const PlatformMessage& message);

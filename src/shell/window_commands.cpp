@@ -58,6 +58,15 @@ void cmdMousecursor(int) {
   if (old && old != e.mouseCursor) platformFreeCursor(old);
 }
 
+void forgetMouseCursor() {
+  Engine& e = *theEngine;
+  int old = e.mouseCursor;
+  if (!old) return;
+  e.mouseCursor = 0;
+  platformSetCursor(0);
+  platformFreeCursor(old);
+}
+
 void cmdMenuFull(int) { runMenuCommand(MENU_FULL_SCREEN, 1); }
 void cmdMenuWindow(int) { runMenuCommand(MENU_WINDOW, 0); }
 void cmdMenuClickPage(int) { runMenuCommand(MENU_PAGE_MODE, 1); }

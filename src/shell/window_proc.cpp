@@ -44,6 +44,7 @@ void windowProc(const PlatformMessage& message) {
       destroyMainWindow();
     case MSG_DESTROY:
       shutdown();
+      break;
     case MSG_CHAR:
       if (message.wParam == ' ' || message.wParam == '\r') e.leftClicked = 1;
       break;
