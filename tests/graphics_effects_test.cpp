@@ -83,7 +83,12 @@ TEST_F(Effects, EveryKindEndsOnTheComposedPictureAtItsPace) {
       {7, 160, "", 49 * 3 + 30, 61 * 4 + 30},
       {8, 160, "", 43 * 3 + 30, 53 * 4 + 30},    // s up to 1008 (1248), step (H d / 480) / 42
       {9, 160, "", 43 * 3 + 30, 53 * 4 + 30},
-      {10, 160, "", 255 + 30, 255 + 30},         // one level a step, 1 ms each
+      // The fades last their time: level 255 comes at 254 / 256 of it (the
+      // last step then handles its message, 1 ms), whatever the time a level.
+      {10, 160, "", 160 + 30, 160 + 30},
+      {10, 500, "", 498 + 30, 498 + 30},
+      {15, 500, "mask.bmp", 497 + 30, 497 + 30},
+      {18, 500, "mask.bmp", 500 + 30, 500 + 30},  // level 512 at 511 / 512 of the time
       {10, 0, "", 30, 30},                       // no duration: at once
       {11, 160, "", 160 + 30, 100 * 2 + 30},     // W / 8 steps of (W d / 640) / 80
       {12, 160, "", 160 + 30, 100 * 2 + 30},
@@ -137,8 +142,9 @@ TEST_F(Effects, FirstStepOfBlindsShowsEverySixteenthColumn) {
 
 TEST_F(Effects, HalfWayThroughACrossFadeAlternateBytesCarryTheLastTwoLevels) {
   prepare();
-  shotAfter(127);  // the step of level 128 (byte offset 0) follows that of 127 (offset 1)
-  timed(10, 160);
+  // 2 ms a level: the step of level 128 (byte offset 0) follows that of 127 (offset 1).
+  shotAfter(255);
+  timed(10, 512);
   std::string shot = folder_.read("shot.bmp");
   ASSERT_EQ(shot.size(), 921654u);
   const uint8_t* window = (const uint8_t*)shot.data() + 54;

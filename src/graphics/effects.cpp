@@ -117,24 +117,41 @@ void push(int32_t d, int kind) {
   }
 }
 
+// The fades (cross-fade, mask wipes) raise a level from 1 towards `last` at
+// `perDuration` levels over the duration: at t ms from the start the level
+// is 1 + t x perDuration / d. After each step the next level is the one the
+// time has reached, or, when the step was quicker than a level, the next one
+// after a sleep until its time; so the fade lasts its time, whatever the
+// duration divided by the levels comes to.
+struct FadePace {
+  uint32_t start;
+  int64_t duration, perDuration, last;
+
+  int64_t levelAt(int64_t elapsed) const { return std::min(last, 1 + elapsed * perDuration / duration); }
+
+  int32_t next(int32_t level) const {
+    int64_t elapsed = (uint32_t)(platformTicks() - start);
+    int64_t reached = levelAt(elapsed);
+    if (reached > level) return (int32_t)reached;
+    // The level after this one comes at the first t with t x perDuration >= level x d.
+    int64_t due = (level * duration + perDuration - 1) / perDuration;
+    if (due > elapsed) platformSleep((uint32_t)(due - elapsed));
+    return (int32_t)std::max<int64_t>(level + 1, levelAt((uint32_t)(platformTicks() - start)));
+  }
+};
+
 void crossFade(const Area& a, int32_t d) {
   Engine& e = *theEngine;
   if (d <= 0) return;  // no pace to fade at: shown at once
   memcpy(e.effectWorkImage.image.bits.data(), e.screenImage.image.bits.data(), e.screenImage.image.imageBytes);
+  FadePace pace{platformTicks(), d, 256, 255};
   int32_t level = 1;
   for (int parity = 1;; parity ^= 1) {
-    uint32_t start = platformTicks();
     crossFadeStep(a.left, a.top, a.width, a.height, level, parity);
     copyToWindow(e.effectWorkImage, a.left, a.top, a.width, a.height);
     pumpOneMessage();
     if (level == 255) return;
-    uint32_t elapsed = platformTicks() - start;
-    int64_t increment = (int64_t)elapsed * 256 / d;
-    if (increment == 0) {
-      if ((int64_t)elapsed < d / 256) platformSleep((uint32_t)(d / 256 - elapsed));
-      increment = 1;
-    }
-    level = (int32_t)std::min<int64_t>(level + increment, 255);
+    level = pace.next(level);
   }
 }
 
@@ -153,22 +170,11 @@ bool tileMask(const std::string& mask) {
   return usable;
 }
 
-// The level grows by the time spent over one unit of the duration, at least by one.
-int32_t nextLevel(int32_t level, uint32_t start, int32_t unit) {
-  uint32_t elapsed = platformTicks() - start;
-  int64_t increment = elapsed / std::max(1, unit);
-  if (increment == 0) {
-    if ((int64_t)elapsed < unit) platformSleep((uint32_t)(unit - elapsed));
-    increment = 1;
-  }
-  return (int32_t)std::min<int64_t>(level + increment, 1 << 20);
-}
-
 void maskWipe(const Area& a, int32_t d, const std::string& mask) {
   Engine& e = *theEngine;
   if (!tileMask(mask)) return;
+  FadePace pace{platformTicks(), std::max(d, 1), 256, 255};
   for (int32_t level = 1; level < 255;) {
-    uint32_t start = platformTicks();
     for (int32_t y = a.top; y < a.top + a.height; y++) {
       uint8_t* m = slotRow(e.effectWorkImage, y) + 3 * (size_t)a.left;
       uint8_t* to = slotRow(e.screenImage, y) + 3 * (size_t)a.left;
@@ -181,7 +187,7 @@ void maskWipe(const Area& a, int32_t d, const std::string& mask) {
     }
     copyToWindow(e.screenImage, a.left, a.top, a.width, a.height);
     pumpOneMessage();
-    level = nextLevel(level, start, d / 256);
+    level = pace.next(level);
   }
 }
 
@@ -193,12 +199,12 @@ void softMaskWipe(const Area& a, int32_t d, const std::string& mask) {
   // every pixel of the rectangle is simply mixed at its own clamped level
   // from the old copy; no marks of finished pixels are needed.
   std::vector<uint8_t> old(e.screenImage.image.bits);
+  FadePace pace{platformTicks(), std::max(d, 1), 512, 512};
   for (int32_t level = 1; level < 512;) {
-    uint32_t start = platformTicks();
     softMaskWipeStep(a.left, a.top, a.width, a.height, level, old.data());
     copyToWindow(e.screenImage, a.left, a.top, a.width, a.height);
     pumpOneMessage();
-    level = nextLevel(level, start, d / 512);
+    level = pace.next(level);
   }
 }
 
