@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <ctime>
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "graphics/effect_steps.h"
@@ -133,13 +134,13 @@ void BM_ComposeScene(benchmark::State& state) {
   fillPattern(e.backgroundImage, 1);
   for (int i = 0; i < 3; i++) {
     makeStandingPicture(e.standImage[i], W / 4, H * 5 / 6, 10 + i);
-    snprintf(e.standTag[i], kTagSize, "stand%d", i);
+    e.standTag[i] = "stand" + std::to_string(i);
     e.standX[i] = W / 4 * (i + 1) - W / 8;
     e.standY[i] = H / 6;
   }
   for (int n = 0; n < 32; n++) {
     makeKeyedSprite(e.spriteImage[n], 64, 64, 100 + n);
-    snprintf(e.spriteTag[n], kTagSize, "sprite%d", n);
+    e.spriteTag[n] = "sprite" + std::to_string(n);
     e.spriteVisible[n] = 1;
     e.spriteX[n] = (n * 97) % (W - 64);
     e.spriteY[n] = (n * 59) % (H - 64);

@@ -11,6 +11,10 @@
 #include "platform/platform.h"
 #include "shell/menu.h"
 
+// Sums and products of script values are worked out in 64 bits; a result
+// kept in a 32-bit field stops at the field's limits.
+inline int32_t clampToInt32(int64_t v) { return v < INT32_MIN ? INT32_MIN : v > INT32_MAX ? INT32_MAX : (int32_t)v; }
+
 constexpr int kVariableCount = 4096;
 constexpr int kLocalVariableCount = 200;
 constexpr int kAliasCapacity = 4096;

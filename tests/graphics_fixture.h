@@ -134,12 +134,13 @@ class GameFolder {
   // Writes 0.txt from UTF-8 text (converted to Shift_JIS).
   void script(const std::string& utf8) const { write("0.txt", platformUtf8ToSjis(utf8)); }
 
-  // Runs the game in this folder; gives the exit status. Events use the
-  // runner's event syntax.
-  int run(const std::string& events = "", uint32_t limitMs = 600000, bool autoClick = false) const {
+  // Runs the game in this folder (or in a folder inside it); gives the exit
+  // status. Events use the runner's event syntax.
+  int run(const std::string& events = "", uint32_t limitMs = 600000, bool autoClick = false,
+          const std::string& subfolder = "") const {
     char* here = getcwd(nullptr, 0);
     int status = -1;
-    if (chdir(path_.c_str()) == 0) {
+    if (chdir((subfolder.empty() ? path_ : path_ + "/" + subfolder).c_str()) == 0) {
       headlessReset();
       headless.echoMessages = false;
       headless.limitMs = limitMs;

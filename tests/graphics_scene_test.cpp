@@ -224,6 +224,67 @@ TEST_F(SceneScript, QuakeShakesTheWindowAndEndsWhereItStarted) {
   EXPECT_EQ(pixelOf(bits, 640, 480, 0, 100), (Rgb{0, 0, 0}));
 }
 
+TEST_F(SceneScript, EveryQuakeFrameBlanksExactlyWhatTheShiftUncovered) {
+  // A background whose pixels tell their column and row, never black.
+  folder_.write("bg.bmp", bmp24(640, 480, [](int x, int y) {
+    return Rgb{(uint8_t)(x & 255), (uint8_t)(0x80 | x >> 8 | (y >> 8) << 2), (uint8_t)(y & 255)};
+  }));
+  auto columnOf = [](Rgb c) { return c.r | (c.g & 3) << 8; };
+  auto rowOf = [](Rgb c) { return c.b | (c.g >> 2 & 3) << 8; };
+  auto black = [](Rgb c) { return c == Rgb{0, 0, 0}; };
+  for (bool horizontal : {true, false}) {
+    SCOPED_TRACE(horizontal ? "quakex" : "quakey");
+    folder_.script(game("", std::string("bg \"bg.bmp\",1\n") + (horizontal ? "quakex" : "quakey") + " 1,320\n"));
+    std::string events;
+    for (int i = 0; i < 40; i++) events += "sleep 7\nshot " + folder_.path() + "/f" + std::to_string(i) + ".bmp\n";
+    folder_.run(events);
+    int backShifts = 0;  // frames moved left or up
+    for (int i = 0; i < 40; i++) {
+      std::string shot = folder_.read("f" + std::to_string(i) + ".bmp");
+      std::remove((folder_.path() + "/f" + std::to_string(i) + ".bmp").c_str());
+      if (shot.size() != 921654u) continue;  // taken after the game ended
+      const uint8_t* bits = (const uint8_t*)shot.data() + 54;
+      // Along one line across the shift: position p of `length`.
+      auto at = [&](int p) { return horizontal ? pixelOf(bits, 640, 480, p, 200) : pixelOf(bits, 640, 480, 300, p); };
+      auto placeOf = [&](Rgb c) { return horizontal ? columnOf(c) : rowOf(c); };
+      int length = horizontal ? 640 : 480, blank = 0;
+      while (blank < length && black(at(blank))) blank++;
+      if (blank > 0) {  // moved forward by `blank`: the picture starts right after the strip
+        EXPECT_EQ(placeOf(at(blank)), 0) << "shot " << i;
+        continue;
+      }
+      int shift = placeOf(at(0));  // moved back by this much
+      for (int p = length - shift; p < length; p++) EXPECT_TRUE(black(at(p))) << "shot " << i << " at " << p;
+      EXPECT_EQ(placeOf(at(length - 1 - shift)), length - 1) << "shot " << i;
+      backShifts += shift > 0;
+    }
+    EXPECT_GT(backShifts, 0);
+  }
+}
+
+TEST_F(SceneScript, AShrinkingBarOrNumberLeavesNothingBehind) {
+  // 150 of 100 fills 300 pixels; then 50 fills 100.
+  run("bar 0,150,10,10,200,5,100,#ff0000\nprint 1\nbar 0,50,10,10,200,5,100,#ff0000\nprint 1\n");
+  EXPECT_EQ(windowPixel(109, 12), (Rgb{255, 0, 0}));
+  EXPECT_EQ(windowPixel(110, 12), kBackground);
+  EXPECT_EQ(windowPixel(250, 12), kBackground);
+  EXPECT_EQ(windowPixel(309, 12), kBackground);
+  if (platformOpenFont("", 24, 12, false) < 0) GTEST_SKIP() << "no Japanese fixed-pitch face is installed";
+  auto redIn = [](int left, int right) {
+    int count = 0;
+    for (int y = 100; y < 124; y++)
+      for (int x = left; x < right; x++) count += windowPixel(x, y).r > 128 && windowPixel(x, y).g < 64;
+    return count;
+  };
+  // Nine characters, then three: the six that went must not stay.
+  run("prnum 0,-12345678,100,100,12,24,#ff0000\nprint 1\n");
+  EXPECT_GT(redIn(136, 208), 0);
+  run("prnum 0,-12345678,100,100,12,24,#ff0000\nprint 1\nprnum 0,7,100,100,12,24,#ff0000\nprint 1\n");
+  EXPECT_EQ(redIn(100, 124), 0);
+  EXPECT_GT(redIn(124, 136), 0);
+  EXPECT_EQ(redIn(136, 240), 0);
+}
+
 TEST_F(SceneScript, Bw2aWritesColourAndMaskHalvesTrimmed) {
   // A 6 x 3 picture; everything transparent except two pixels of row 1.
   auto onBlack = [](int x, int y) { return (y == 1 && (x == 2 || x == 3)) ? Rgb{100, 50, 25} : Rgb{0, 0, 0}; };
@@ -251,6 +312,40 @@ TEST_F(SceneScript, Bw2aWritesColourAndMaskHalvesTrimmed) {
   EXPECT_FALSE(folder_.exists("out/none.bmp"));
 }
 
+TEST_F(SceneScript, Bw2aKeepsToTheGameFolder) {
+  // The game lies in inner/game; "../../pic" names pictures two folders up.
+  std::filesystem::create_directories(folder_.path() + "/inner/game/out");
+  auto onBlack = [](int, int) { return Rgb{100, 50, 25}; };
+  for (const char* at : {"", "inner/game/"}) {
+    folder_.write(std::string(at) + "pic_b.bmp", bmp24(4, 2, onBlack));
+    folder_.write(std::string(at) + "pic_w.bmp", bmp24(4, 2, onBlack));
+  }
+  folder_.write("inner/game/0.txt", platformUtf8ToSjis(game("", "bw2a \"../../pic\"\n")));
+  folder_.run("", 600000, false, "inner/game");
+  EXPECT_EQ(headless.messageLog, "");
+  EXPECT_FALSE(folder_.exists("inner/pic.bmp"));  // out/../../pic.bmp
+  EXPECT_FALSE(folder_.exists("pic.bmp"));
+  EXPECT_TRUE(folder_.exists("inner/game/out/pic.bmp"));  // made from the game's own pictures
+}
+
+TEST_F(SceneScript, LongPictureNamesAreKeptWhole) {
+  // Names of 259 bytes whose first 255 bytes (with the tag's options) name
+  // other pictures: those must not load in their place.
+  std::string p200(200, 'p'), q200(200, 'q');
+  // Keyed on its top-left pixel, red elsewhere.
+  folder_.write(p200 + std::string(51, 'p') + ".bmp",
+                bmp24(20, 20, [](int x, int y) { return x + y == 0 ? Rgb{0, 0, 0} : kRed; }));
+  folder_.write(q200 + std::string(48, 'q') + ".bmp", solidBmp(20, 20, kRed));
+  std::string names = "mov $0,\"" + p200 + "\"\nadd $0,\"" + std::string(51, 'p') + ".bmp\"\n" +
+                      "mov $1,\":c;" + q200 + "\"\nadd $1,\"" + std::string(48, 'q') + ".bmp\"\n";
+  EXPECT_EQ(run(names + "add $0,\".bmp\"\nadd $1,\".bmp\"\nlsp 0,$0,0,0\nlsp 1,$1,100,0\nprint 1\n"), "");
+  EXPECT_EQ(windowPixel(5, 5), kBackground);
+  EXPECT_EQ(windowPixel(105, 5), kBackground);
+  run(names + "lsp 0,$0,0,0\nlsp 1,$1,100,0\nprint 1\n");
+  EXPECT_EQ(windowPixel(5, 5), kRed);
+  EXPECT_EQ(windowPixel(105, 5), kRed);
+}
+
 TEST(SceneAnimation, CellsStepWithTheirLoopMode) {
   GameFolder folder;
   char* here = getcwd(nullptr, 0);
@@ -267,7 +362,7 @@ TEST(SceneAnimation, CellsStepWithTheirLoopMode) {
   for (const Case& c : cases) {
     setUpEngine();
     Engine& e = *theEngine;
-    snprintf(e.spriteTag[0], kTagSize, "%s", c.tag);
+    e.spriteTag[0] = c.tag;
     loadImage(e.spriteImage[0], c.tag);
     e.spriteVisible[0] = 1;
     std::vector<int> seen;

@@ -227,6 +227,9 @@ TEST_F(BmpFiles, FilesTheEngineCannotDrawLeaveTheImageEmpty) {
       {"zero height", zeroHeight},
       {"more colours than the depth has", bmpFile(4, 1, 4, std::string(4 * 17, '\0'), std::string(4, '\0'), 0, 17)},
       {"palette past the end", bmpFile(4, 1, 8, std::string(16, '\0'), "", 0, 200)},
+      // 11 MiB of 1-bit pixels would expand to 270 MB, past the 256 MiB a picture may take.
+      {"1-bit picture past the size limit",
+       bmpFile(16384, 5500, 1, std::string(8, '\0'), std::string((size_t)2048 * 5500, '\x0f'))},
   };
   for (const BadFile& c : cases) {
     folder_.write("bad.bmp", c.bytes);

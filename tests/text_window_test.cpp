@@ -382,7 +382,7 @@ TEST(TextWindowCommands, SetwindowWithAPictureTakesItsSize) {
   ASSERT_EQ(run.status, 0) << headless.messageLog;
   Engine& e = *theEngine;
   EXPECT_EQ(e.windowColor, -1);
-  EXPECT_STREQ(e.windowImageTag, ":c;win.bmp");
+  EXPECT_EQ(e.windowImageTag, ":c;win.bmp");
   EXPECT_EQ(e.windowRect.left, 15);
   EXPECT_EQ(e.windowRect.top, 300);
   EXPECT_EQ(e.windowRect.right, 134);

@@ -159,8 +159,9 @@ __attribute__((target("avx512bw,avx512vbmi"))) void keyedPixelsWidest(uint8_t* d
                                                                        uint32_t keyRgb, int32_t level, size_t& done) {
   alignas(64) uint8_t pattern[72];
   for (int i = 0; i < 72; i++) pattern[i] = (uint8_t)(keyRgb >> (8 * (i % 3)));
-  const __m512i weight = held(_mm512_set1_epi16((short)((level << 8) | 1)));
-  const __m512i inverse = held(_mm512_set1_epi16((short)(((255 - level) << 8) | 1)));
+  int32_t w = level < 0 ? 0 : level;  // the weights are used only at a level of 0 .. 255
+  const __m512i weight = held(_mm512_set1_epi16((short)((w << 8) | 1)));
+  const __m512i inverse = held(_mm512_set1_epi16((short)(((255 - w) << 8) | 1)));
   const Constants k = makeConstants();
   size_t i = 0;
   for (; i + kBlockPixels <= pixels; i += kBlockPixels) {

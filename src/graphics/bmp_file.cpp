@@ -104,14 +104,16 @@ bool decodeBmp(const std::vector<uint8_t>& file, DibImage& image) {
   };
 
   if (bitCount == 8) {
-    createDib(image, width, height, 8);
+    if (!createDib(image, width, height, 8)) return false;  // larger than the engine makes pictures
     if (colorsUsed || entries) memcpy(image.palette.data(), palette, (size_t)entries * 4);
     for (int32_t y = 0; y < height; y++)
       memcpy(image.bits.data() + (size_t)y * fileStride, fileRow(y), fileStride);
     return true;
   }
 
-  createDib(image, width, height, 24);
+  // A file of fewer bits a pixel grows as it becomes 24-bit: a 1-bit file of
+  // 128 MiB would make a picture of 3 GiB, which the engine refuses.
+  if (!createDib(image, width, height, 24)) return false;
   size_t stride = (size_t)dibStride(width, 24);
   Channel red, green, blue;
   if (bitCount == 16) {

@@ -41,7 +41,7 @@ bool windowErasedWithSprites() {
 void composeSprite(int n, const DirtyRect& clip) {
   Engine& e = *theEngine;
   if (n <= 9 && windowErasedWithSprites()) return;
-  if (e.spriteTag[n][0] && e.spriteVisible[n]) drawImage(e.spriteImage[n], e.composeImage, &clip, e.spriteX[n], e.spriteY[n]);
+  if (!e.spriteTag[n].empty() && e.spriteVisible[n]) drawImage(e.spriteImage[n], e.composeImage, &clip, e.spriteX[n], e.spriteY[n]);
 }
 
 void applyFilters(const Block& block) {
@@ -72,7 +72,7 @@ void drawGauges(const DirtyRect& r) {
   Engine& e = *theEngine;
   for (const GaugeEntry& g : e.gauges) {
     if (g.x == -1 || g.maximum == 0) continue;
-    if (r.left > (int64_t)g.x + g.width || r.top > (int64_t)g.y + g.height || r.right < g.x || r.bottom < g.y) continue;
+    if (r.left > gaugeRight(g) || r.top > (int64_t)g.y + g.height || r.right < g.x || r.bottom < g.y) continue;
     int64_t length = (int64_t)g.value * g.width / g.maximum;
     if (length <= 0) continue;
     int64_t right = std::min<int64_t>((int64_t)g.x + length, 0x7FFFFFFF);
@@ -82,34 +82,43 @@ void drawGauges(const DirtyRect& r) {
   }
 }
 
-// Each number display: its value right-aligned in three characters of the
-// text font, drawn in its colour over the picture.
+// The text of a number display: its value right-aligned in three characters.
+int numberText(const NumberDisplay& d, char (&text)[16]) { return snprintf(text, sizeof text, "%3d", (int)d.value); }
+
+// The font a number display is drawn with: the text font at its sizes.
+int numberFont(const NumberDisplay& d) { return platformOpenFont(theEngine->fontFace, d.height, d.width, false); }
+
+// Each number display whose text meets the rectangle, drawn in its colour
+// over the picture. Only the part within the rectangle is drawn, so a very
+// large display costs no more than the screen.
 void drawNumbers(const DirtyRect& r) {
   Engine& e = *theEngine;
   std::vector<uint8_t> coverage;
   for (const NumberDisplay& d : e.numberDisplays) {
     if (d.x == -1 || d.width <= 0 || d.height <= 0) continue;
-    if (r.left > d.x + 4 * (int64_t)d.width || r.top > (int64_t)d.y + d.height || r.right < d.x || r.bottom < d.y)
-      continue;
-    int font = platformOpenFont(e.fontFace, d.height, d.width, false);
-    if (font < 0) continue;
     char text[16];
-    int length = snprintf(text, sizeof text, "%3d", (int)d.value);
-    int width = platformDrawSjisText(font, text, length, nullptr, 0, 0, 0, 0, 0);
-    if (width <= 0) continue;
-    coverage.assign((size_t)width * d.height, 0);
-    platformDrawSjisText(font, text, length, coverage.data(), width, d.height, width, 0, 0);
+    int length = numberText(d, text);
+    int font = numberFont(d);
+    if (font < 0) continue;
+    int64_t width = platformDrawSjisText(font, text, length, nullptr, 0, 0, 0, 0, 0);
+    int64_t left = std::max<int64_t>(d.x, r.left), right = std::min<int64_t>((int64_t)d.x + width - 1, r.right);
+    int64_t top = std::max<int64_t>(d.y, r.top), bottom = std::min<int64_t>((int64_t)d.y + d.height - 1, r.bottom);
+    right = std::min<int64_t>(right, e.composeImage.image.width - 1);
+    bottom = std::min<int64_t>(bottom, e.composeImage.image.height - 1);
+    if (left > right || top > bottom) continue;
+    int32_t shownWidth = (int32_t)(right - left + 1), shownHeight = (int32_t)(bottom - top + 1);
+    coverage.assign((size_t)shownWidth * shownHeight, 0);
+    platformDrawSjisText(font, text, length, coverage.data(), shownWidth, shownHeight, shownWidth,
+                         (int)(d.x - left), (int)(d.y - top));
     uint32_t rgb = (uint32_t)d.color & 0xFFFFFF;
     const uint8_t colour[3] = {(uint8_t)(rgb & 0xFF), (uint8_t)((rgb >> 8) & 0xFF), (uint8_t)(rgb >> 16)};
-    for (int32_t j = 0; j < d.height; j++) {
-      int64_t y = (int64_t)d.y + j;
-      if (y < 0 || y >= e.composeImage.image.height) continue;
-      uint8_t* row = slotRow(e.composeImage, (int32_t)y);
-      for (int32_t i = 0; i < width; i++) {
-        int64_t x = (int64_t)d.x + i;
-        uint8_t c = coverage[(size_t)j * width + i];
-        if (!c || x < 0 || x >= e.composeImage.image.width) continue;
-        uint8_t* p = row + 3 * x;
+    for (int32_t j = 0; j < shownHeight; j++) {
+      uint8_t* row = slotRow(e.composeImage, (int32_t)top + j) + 3 * left;
+      const uint8_t* in = coverage.data() + (size_t)j * shownWidth;
+      for (int32_t i = 0; i < shownWidth; i++) {
+        uint8_t c = in[i];
+        if (!c) continue;
+        uint8_t* p = row + 3 * i;
         for (int k = 0; k < 3; k++) p[k] = (uint8_t)(blendTable[colour[k]][c] + blendTable[p[k]][255 - c]);
       }
     }
@@ -117,6 +126,20 @@ void drawNumbers(const DirtyRect& r) {
 }
 
 }  // namespace
+
+int64_t gaugeRight(const GaugeEntry& g) {
+  int64_t length = g.maximum ? (int64_t)g.value * g.width / g.maximum : 0;
+  return (int64_t)g.x + std::max<int64_t>(g.width, length);
+}
+
+int64_t numberDisplayWidth(const NumberDisplay& d) {
+  char text[16];
+  int length = numberText(d, text);
+  int64_t width = (int64_t)length * std::max(d.width, 0);
+  int font = d.width > 0 && d.height > 0 ? numberFont(d) : -1;
+  if (font >= 0) width = std::max<int64_t>(width, platformDrawSjisText(font, text, length, nullptr, 0, 0, 0, 0, 0));
+  return width;
+}
 
 void addDirtyRect(int64_t left64, int64_t top64, int64_t right64, int64_t bottom64) {
   Engine& e = *theEngine;
@@ -155,7 +178,7 @@ void composeScreen(const DirtyRect* rect) {
   int32_t z = std::clamp(e.humanZ, -1, 255);
   for (int n = 255; n > z; n--) composeSprite(n, r);
   for (int i = 0; i < 3; i++)
-    if (e.standTag[i][0]) drawImage(e.standImage[i], e.composeImage, &r, e.standX[i], e.standY[i]);
+    if (!e.standTag[i].empty()) drawImage(e.standImage[i], e.composeImage, &r, e.standX[i], e.standY[i]);
   for (int n = z; n >= 0; n--) composeSprite(n, r);
   applyFilters(block);
   if (!windowErasedWithSprites()) {

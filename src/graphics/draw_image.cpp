@@ -9,6 +9,10 @@
 
 namespace {
 
+// The slot's blend level as the kernels take it: -1 (full strength) for
+// every negative level, at most 255.
+int32_t blendLevel(const ImageSlot& slot) { return slot.alpha < 0 ? -1 : std::min(slot.alpha, 255); }
+
 struct DrawSpan {
   int32_t width, height;  // drawn size
   int32_t sourceX;        // first source column
@@ -20,8 +24,7 @@ void drawRows24(ImageSlot& slot, ImageSlot& target, const DrawSpan& span, int32_
   DibImage& im = slot.image;
   DibImage& t = target.image;
   int32_t sStride = dibStride(im.width, 24), tStride = dibStride(t.width, 24);
-  int32_t level = slot.alpha;
-  if (level > 255) level = 255;
+  int32_t level = blendLevel(slot);
   size_t bytes = (size_t)3 * span.width;
   uint32_t key = 0;
   if (slot.transMode == TRANS_LEFTUP) {
@@ -65,8 +68,7 @@ void drawRows8(ImageSlot& slot, ImageSlot& target, const DrawSpan& span) {
   DibImage& t = target.image;
   if (slot.transMode == TRANS_ALPHA) return;  // a mask needs colour pixels
   int32_t sStride = dibStride(im.width, 8), tStride = dibStride(t.width, 24);
-  int32_t level = slot.alpha;
-  if (level > 255) level = 255;
+  int32_t level = blendLevel(slot);
   bool keyed = slot.transMode != TRANS_COPY;
   int32_t key = slot.transMode == TRANS_LEFTUP ? im.bits[(size_t)(im.height - 1) * sStride] : slot.keyIndex;
   const uint8_t* palette = im.palette.data();

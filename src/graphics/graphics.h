@@ -8,8 +8,10 @@
 #include "graphics/graphics_types.h"
 
 // Surfaces
-void createDib(DibImage& image, int32_t width, int32_t height, int32_t bitCount);
-void recreateSlot(ImageSlot& slot, int32_t width, int32_t height, int32_t bitCount);
+// Both give false, and leave the picture empty, for a picture larger than
+// kLargestPictureBytes.
+bool createDib(DibImage& image, int32_t width, int32_t height, int32_t bitCount);
+bool recreateSlot(ImageSlot& slot, int32_t width, int32_t height, int32_t bitCount);
 void releaseSlot(ImageSlot& slot);
 void freeImage(DibImage& image);
 // Fills left..right-1, top..bottom-1 (clipped) with 0xRRGGBB.
@@ -51,6 +53,11 @@ void loadImage(ImageSlot& slot, const char* tag);
 void addDirtyRect(int64_t left, int64_t top, int64_t right, int64_t bottom);
 void composeScreen(const DirtyRect* rect);
 void drawImage(ImageSlot& slot, ImageSlot& target, const DirtyRect* clip, int32_t x, int32_t y);
+// Where a gauge's drawing ends on the right: x + width, or further when its
+// value passes its maximum.
+int64_t gaugeRight(const GaugeEntry& g);
+// How wide a number display's text is drawn, in pixels.
+int64_t numberDisplayWidth(const NumberDisplay& d);
 
 // The window's own picture (W x H, the layout of the screen surfaces).
 // Copies a rectangle of a screen-size slot to the same place of the window.

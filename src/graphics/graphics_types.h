@@ -17,6 +17,21 @@ inline int32_t dibStride(int32_t width, int32_t bitCount) {
   return (int32_t)((((int64_t)width * bitCount + 31) / 32) * 4);
 }
 
+// The largest picture the engine makes, in bytes of pixels (stride x
+// height). A file or a script that asks for more is refused before anything
+// is allocated: a 32768 x 32768 picture would need 3 GiB.
+constexpr int64_t kLargestPictureBytes = 256 << 20;
+
+// The bytes of pixels of a width x height picture, computed without overflow;
+// -1 when it passes kLargestPictureBytes or a side is negative.
+inline int64_t pictureBytes(int64_t width, int64_t height, int32_t bitCount) {
+  if (width < 0 || height < 0 || width > 0x7FFFFFFF || height > 0x7FFFFFFF || bitCount < 0 || bitCount > 32)
+    return -1;
+  int64_t stride = ((width * bitCount + 31) / 32) * 4;
+  if (height > 0 && stride > kLargestPictureBytes / height) return -1;
+  return stride * height;
+}
+
 // A picture in the engine's layout: bottom-up rows, 24-bit blue-green-red,
 // or 8-bit with a 256-entry palette (blue, green, red, unused).
 struct DibImage {
@@ -66,7 +81,6 @@ struct NumberDisplay {
 };
 
 constexpr int kSpriteCount = 256;
-constexpr int kTagSize = 256;
 constexpr int kGaugeCount = 100;
 constexpr int kEffectCount = 256;
 

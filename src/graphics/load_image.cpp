@@ -10,8 +10,6 @@
 
 namespace {
 
-constexpr int kLongestTag = 255;
-
 [[noreturn]] void tagError() { scriptErrorf("タグエラー", "タグの指定がおかしいです。"); }
 
 char lower(char c) { return (c >= 'A' && c <= 'Z') ? (char)(c + 32) : c; }
@@ -152,7 +150,7 @@ void loadImage(ImageSlot& slot, const char* tagText) {
   slot.cellTimes.clear();
   slot.transMode = e.defaultTransMode;
 
-  std::string tag(tagText, strnlen(tagText, kLongestTag));
+  std::string tag(tagText);  // kept whole: a name cut short could name another file
   std::string name = (!tag.empty() && tag[0] == ':') ? parseTagOptions(slot, tag) : tag;
   recordFile(name);
 

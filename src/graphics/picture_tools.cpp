@@ -7,6 +7,7 @@
 #include "graphics/graphics.h"
 #include "graphics/graphics_commands.h"
 #include "script/script.h"
+#include "shell/archive.h"
 #include "text/text.h"
 
 namespace {
@@ -43,9 +44,13 @@ int32_t readNumberDisplayId() {
   return id;
 }
 
-void markGauge(const GaugeEntry& g) { addDirtyRect(g.x, g.y, (int64_t)g.x + g.width, (int64_t)g.y + g.height); }
+// A gauge or a number display marks all it draws, so that a shorter bar or a
+// number with fewer digits leaves nothing of the old one behind.
+void markGauge(const GaugeEntry& g) { addDirtyRect(g.x, g.y, gaugeRight(g), (int64_t)g.y + g.height); }
 
-void markNumber(const NumberDisplay& d) { addDirtyRect(d.x, d.y, d.x + 3 * (int64_t)d.width, (int64_t)d.y + d.height); }
+void markNumber(const NumberDisplay& d) {
+  addDirtyRect(d.x, d.y, (int64_t)d.x + numberDisplayWidth(d), (int64_t)d.y + d.height);
+}
 
 // The window shows screenImage moved by (dx, dy), the uncovered strip black.
 void showShifted(int32_t dx, int32_t dy) {
@@ -57,30 +62,38 @@ void showShifted(int32_t dx, int32_t dy) {
     copyToWindowAt(e.screenImage, std::max(-dx, 0), std::max(-dy, 0), W - std::abs(dx), H - std::abs(dy), 0, 0);
   }
   if (dx > 0) fillWindow(0, 0, dx, H, 0);
-  if (dx < 0) fillWindow(W + dx - 1, 0, W, H, 0);
+  if (dx < 0) fillWindow(W + dx, 0, W, H, 0);  // the |dx| columns the picture left
   if (dy > 0) fillWindow(0, 0, W, dy, 0);
-  if (dy < 0) fillWindow(0, H + dy - 1, W, H, 0);
+  if (dy < 0) fillWindow(0, H + dy, W, H, 0);
 }
 
+// A quake of n rounds is 16n steps of t / 16n ms, each showing the screen
+// at one offset. The quake takes its time whatever the step time: a step
+// whose time has passed is not shown, and when the step time is below a
+// millisecond each shown step lasts one, with the steps its time passed over
+// left out. So a quake of two billion rounds in 1 ms ends after 1 ms.
 void quake(bool horizontal) {
   int32_t count = readNumber();
   expectComma();
   int32_t time = readNumber();
   if (count <= 0) return;
-  int64_t stepTime = time / (16 * (int64_t)count);
   Engine& e = *theEngine;
+  int64_t steps = 16 * (int64_t)count;
+  int64_t stepTime = time / steps;
+  int64_t duration = stepTime > 0 ? stepTime * steps : std::max(time, 0);
   int64_t widest = (int64_t)e.screenWidth + e.screenHeight;  // any larger shift shows only black
-  for (int64_t k = count; k >= 1; k--) {
+  uint32_t start = platformTicks();
+  for (int64_t elapsed = 0; elapsed < duration; elapsed = (uint32_t)(platformTicks() - start)) {
+    int64_t step = stepTime > 0 ? elapsed / stepTime : (int64_t)((__int128)elapsed * steps / duration);
+    int64_t k = count - step / 16;  // rounds count down from n to 1
     int64_t amplitude = (horizontal ? 16 : 12) * k, s = (horizontal ? 4 : 3) * k;
     const int64_t offsets[16] = {0, s, 2 * s, 3 * s, amplitude, 3 * s, 2 * s, s,
                                  0, -s, -2 * s, -3 * s, -amplitude, -3 * s, -2 * s, -s};
-    for (int64_t offset : offsets) {
-      int32_t o = (int32_t)std::clamp<int64_t>(offset, -widest, widest);
-      uint32_t start = platformTicks();
-      horizontal ? showShifted(o, 0) : showShifted(0, o);
-      uint32_t elapsed = platformTicks() - start;
-      if ((int64_t)elapsed < stepTime) platformSleep((uint32_t)(stepTime - elapsed));
-    }
+    int32_t o = (int32_t)std::clamp<int64_t>(offsets[step % 16], -widest, widest);
+    horizontal ? showShifted(o, 0) : showShifted(0, o);
+    int64_t next = stepTime > 0 ? (step + 1) * stepTime : elapsed + 1;
+    int64_t now = (uint32_t)(platformTicks() - start);
+    if (now < next) platformSleep((uint32_t)(next - now));
   }
   paintWindowFromScreen();
 }
@@ -212,7 +225,9 @@ void quakexCommand(int) { quake(true); }
 void quakeyCommand(int) { quake(false); }
 
 void bw2aCommand(int) {
-  std::string base = readString();
+  // Only the base name: the pictures are read from the game folder and
+  // written into its folder "out", never elsewhere.
+  std::string base = fileBaseName(readString().c_str());
   ImageSlot black, white;
   if (!readAs24Bit(base + "_b.bmp", black) || !readAs24Bit(base + "_w.bmp", white)) return;
   int32_t width = black.image.width, height = black.image.height;

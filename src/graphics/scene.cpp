@@ -11,8 +11,6 @@
 
 namespace {
 
-void copyTag(char* to, const std::string& tag) { snprintf(to, kTagSize, "%s", tag.c_str()); }
-
 void addSlotArea(const ImageSlot& slot, int32_t x, int32_t y) {
   addDirtyRect(x, y, (int64_t)x + cellWidth(slot) + 1, (int64_t)y + slotHeight(slot) + 1);
 }
@@ -36,14 +34,14 @@ int32_t readSpriteNumber() {
 // A sprite that vsp, msp and amsp may change.
 int32_t readDefinedSprite() {
   int32_t n = readSpriteNumber();
-  if (!theEngine->spriteTag[n][0]) scriptErrorf("エラー", "定義されていないスプライト%dを使おうとしました。", (int)n);
+  if (theEngine->spriteTag[n].empty()) scriptErrorf("エラー", "定義されていないスプライト%dを使おうとしました。", (int)n);
   return n;
 }
 
 void clearSprite(int n) {
   Engine& e = *theEngine;
-  if (!e.spriteTag[n][0]) return;
-  e.spriteTag[n][0] = 0;
+  if (e.spriteTag[n].empty()) return;
+  e.spriteTag[n].clear();
   if (e.spriteVisible[n]) addSpriteArea(n);
   releaseSlot(e.spriteImage[n]);
 }
@@ -52,7 +50,7 @@ void clearStand(int i) {
   Engine& e = *theEngine;
   addStandArea(i);
   releaseSlot(e.standImage[i]);
-  e.standTag[i][0] = 0;
+  e.standTag[i].clear();
 }
 
 void loadSprite(bool visible) {
@@ -60,14 +58,14 @@ void loadSprite(bool visible) {
   hideTextWindow();
   int32_t n = readSpriteNumber();
   expectComma();
-  if (e.spriteTag[n][0] && e.spriteVisible[n]) addSpriteArea(n);
+  if (!e.spriteTag[n].empty() && e.spriteVisible[n]) addSpriteArea(n);
   std::string tag = readString();
   expectComma();
   int32_t x = readNumber();
   expectComma();
   int32_t y = readNumber();
-  copyTag(e.spriteTag[n], tag);
-  loadImage(e.spriteImage[n], e.spriteTag[n]);
+  e.spriteTag[n] = tag;
+  loadImage(e.spriteImage[n], tag.c_str());
   e.spriteX[n] = x;
   e.spriteY[n] = y;
   if (visible) addSpriteArea(n);
@@ -155,13 +153,13 @@ void ldCommand(int) {
   addStandArea(i);
   expectComma();
   std::string tag = readString();
-  copyTag(e.standTag[i], tag);
+  e.standTag[i] = tag;
   ImageSlot& slot = e.standImage[i];
-  loadImage(slot, e.standTag[i]);
+  loadImage(slot, tag.c_str());
   int32_t W = e.screenWidth;
   int32_t centre = i == 0 ? W / 4 : i == 1 ? W / 2 : (W / 4) * 3;
   e.standX[i] = centre - cellWidth(slot) / 2;
-  e.standY[i] = e.standBaseLine - slotHeight(slot);
+  e.standY[i] = clampToInt32((int64_t)e.standBaseLine - slotHeight(slot));
   addStandArea(i);
   expectComma();
   applyPendingEffect();
@@ -186,9 +184,9 @@ void recreateBackground() {
 
 void loadBackgroundPicture(const std::string& tag) {
   Engine& e = *theEngine;
-  copyTag(e.backgroundTag, tag);
+  e.backgroundTag = tag;
   ImageSlot& bg = e.backgroundImage;
-  loadImage(bg, e.backgroundTag);
+  loadImage(bg, tag.c_str());
   bg.transMode = TRANS_COPY;
   // A picture of another size than the screen (or than the background's
   // area, when one is set) is centred on black.
@@ -211,7 +209,7 @@ void bgCommand(int) {
   if (c == '#') {
     uint32_t rgb = readColor(e.scriptPos + 1);
     recreateBackground();
-    snprintf(e.backgroundTag, kTagSize, "%.7s", e.scriptText + e.scriptPos);
+    e.backgroundTag.assign(e.scriptText + e.scriptPos, strnlen(e.scriptText + e.scriptPos, 7));
     e.scriptPos += 7;
     fillSlot(e.backgroundImage, 0, 0, e.backgroundImage.image.width, e.backgroundImage.image.height, rgb);
   } else {
@@ -219,7 +217,7 @@ void bgCommand(int) {
     std::string word = (c == '"' || c == '$') ? std::string() : readToken();
     if (word == "black" || word == "white") {
       recreateBackground();
-      copyTag(e.backgroundTag, word);
+      e.backgroundTag = word;
       fillSlot(e.backgroundImage, 0, 0, e.backgroundImage.image.width, e.backgroundImage.image.height,
                word == "white" ? 0xFFFFFF : 0);
     } else {
@@ -228,7 +226,7 @@ void bgCommand(int) {
     }
   }
   for (int i = 0; i < 3; i++) {
-    e.standTag[i][0] = 0;
+    e.standTag[i].clear();
     releaseSlot(e.standImage[i]);
   }
   expectComma();
@@ -245,10 +243,14 @@ void bgaliaCommand(int) {
   int32_t w = readNumber();
   expectComma();
   int32_t h = readNumber();
+  w = std::max(w, 0);
+  h = std::max(h, 0);
+  // The background picture is made at the area's size.
+  if (pictureBytes(w, h, 24) < 0) scriptErrorf("エラー", "bgaliaの領域%dx%dは大きすぎます。", (int)w, (int)h);
   e.backgroundAreaX = x;
   e.backgroundAreaY = y;
-  e.backgroundAreaWidth = std::max(w, 0);
-  e.backgroundAreaHeight = std::max(h, 0);
+  e.backgroundAreaWidth = w;
+  e.backgroundAreaHeight = h;
 }
 
 void humanzCommand(int) {
@@ -367,9 +369,9 @@ uint32_t nextAnimationTime(uint32_t now) {
     if (nextStepTime(slot, &when) && (int32_t)(when - soonest) < 0) soonest = when;
   };
   for (int n = 0; n < kSpriteCount; n++)
-    if (e.spriteTag[n][0] && e.spriteVisible[n]) consider(e.spriteImage[n]);
+    if (!e.spriteTag[n].empty() && e.spriteVisible[n]) consider(e.spriteImage[n]);
   for (int i = 0; i < 3; i++)
-    if (e.standTag[i][0]) consider(e.standImage[i]);
+    if (!e.standTag[i].empty()) consider(e.standImage[i]);
   return soonest;
 }
 
@@ -380,14 +382,14 @@ void animateScene() {
   for (int n = 0; n < kSpriteCount; n++) {
     if (platformInputWaiting()) break;
     ImageSlot& slot = e.spriteImage[n];
-    if (!e.spriteTag[n][0] || !e.spriteVisible[n] || slot.cellCount < 2) continue;
+    if (e.spriteTag[n].empty() || !e.spriteVisible[n] || slot.cellCount < 2) continue;
     if (!stepAnimation(slot, now)) continue;
     addSpriteArea(n);
     changed = true;
   }
   for (int i = 0; i < 3; i++) {
     ImageSlot& slot = e.standImage[i];
-    if (!e.standTag[i][0] || slot.cellCount < 2) continue;
+    if (e.standTag[i].empty() || slot.cellCount < 2) continue;
     if (!stepAnimation(slot, now)) continue;
     addStandArea(i);
     changed = true;
@@ -404,14 +406,14 @@ void resetSceneForGame() {
   for (ImageSlot* s : screens) fillSlot(*s, 0, 0, W, H, 0);
   recreateSlot(e.backgroundImage, W, H, 24);
   paintWindowFromScreen();
-  snprintf(e.backgroundTag, kTagSize, "black");
+  e.backgroundTag = "black";
   for (int i = 0; i < 3; i++) {
-    e.standTag[i][0] = 0;
+    e.standTag[i].clear();
     releaseSlot(e.standImage[i]);
     e.standX[i] = e.standY[i] = 0;
   }
   for (int n = 0; n < kSpriteCount; n++) {
-    e.spriteTag[n][0] = 0;
+    e.spriteTag[n].clear();
     releaseSlot(e.spriteImage[n]);
     e.spriteX[n] = e.spriteY[n] = 0;
     e.spriteVisible[n] = 0;

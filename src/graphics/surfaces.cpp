@@ -30,17 +30,20 @@ uint32_t paletteCountFor(int32_t bitCount) {
 
 }  // namespace
 
-void createDib(DibImage& image, int32_t width, int32_t height, int32_t bitCount) {
+bool createDib(DibImage& image, int32_t width, int32_t height, int32_t bitCount) {
   freeImage(image);
   if (width < 0) width = 0;
   if (height < 0) height = 0;
+  int64_t bytes = pictureBytes(width, height, bitCount);
+  if (bytes < 0) return false;  // left empty: nothing draws into it or from it
   image.width = width;
   image.height = height;
   image.bitCount = bitCount;
   image.paletteCount = paletteCountFor(bitCount);
   image.palette.assign((size_t)image.paletteCount * 4, 0);
-  image.imageBytes = (uint32_t)dibStride(width, bitCount) * (uint32_t)height;
-  image.bits.assign(image.imageBytes, 0);
+  image.imageBytes = (uint32_t)bytes;
+  image.bits.assign((size_t)bytes, 0);
+  return true;
 }
 
 void freeImage(DibImage& image) {
@@ -53,9 +56,9 @@ void freeImage(DibImage& image) {
   image.paletteCount = 0;
 }
 
-void recreateSlot(ImageSlot& slot, int32_t width, int32_t height, int32_t bitCount) {
-  createDib(slot.image, width, height, bitCount);
-  slot.present = true;
+bool recreateSlot(ImageSlot& slot, int32_t width, int32_t height, int32_t bitCount) {
+  slot.present = createDib(slot.image, width, height, bitCount);
+  return slot.present;
 }
 
 void releaseSlot(ImageSlot& slot) {

@@ -28,9 +28,9 @@ std::string lowerAscii(const std::string& text) {
   return out;
 }
 
-// The part after the last folder separator; a separator byte inside a
-// Japanese character does not count.
-std::string baseName(const char* name) {
+}  // namespace
+
+std::string fileBaseName(const char* name) {
   size_t start = 0, n = strlen(name);
   for (size_t i = 0; i < n; i++) {
     unsigned char c = (unsigned char)name[i];
@@ -41,6 +41,8 @@ std::string baseName(const char* name) {
   }
   return std::string(name + start, n - start);
 }
+
+namespace {
 
 // Asks one archive's plug-in for `name`; on success the copy is in the
 // temporary folder.
@@ -88,7 +90,7 @@ void clearArchiveEntries() {
 int extractFromArchive(char (&path)[kArchivePathSize]) {
   Engine& e = *theEngine;
   if (e.archiveCount == 0 || !e.tempFolder[0]) return 0;
-  std::string base = baseName(path);
+  std::string base = fileBaseName(path);
   if (base.empty() || base == "." || base == "..") return 0;
   std::string copy = e.tempFolder + base;
   if (copy.size() >= kArchivePathSize) return 0;

@@ -17,6 +17,11 @@ void* findOrLoadPlugin(const char* name, PluginKind kind);
 // Unloads every library (only for an engine that is thrown away in-process).
 void releasePlugins();
 
+// The part of a name after its last folder separator ('/' or '\\'); a
+// separator byte inside a Japanese character does not count. Files a script
+// names for the engine to make are kept to the game folder with it.
+std::string fileBaseName(const char* name);
+
 // The size of the path buffer of extractFromArchive.
 constexpr size_t kArchivePathSize = 256;
 

@@ -31,7 +31,7 @@ bool inList(const char* list, const char* c) {
 struct TextState {
   const char* text;
   int32_t i;
-  int32_t x, y;
+  int64_t x, y;  // the pen in pixels; far outside the screen when the script puts it there
   uint32_t color;
   bool fastForward, noAutoWait, pageFresh;
   // The end of the last character's delay, while nothing but typing has
@@ -53,8 +53,8 @@ uint32_t linkColor() {
 
 void placePen(TextState& s) {
   Engine& e = *theEngine;
-  s.x = e.textLeft + e.penColumn * e.pitchX;
-  s.y = e.textTop + e.penRow * e.pitchY;
+  s.x = e.textLeft + (int64_t)e.penColumn * e.pitchX;
+  s.y = e.textTop + (int64_t)e.penRow * e.pitchY;
 }
 
 // Reads decimal digits at the text position; none read as 0.
@@ -71,8 +71,8 @@ bool waitAtPen(TextState& s, int cursor) {
   s.fastForward = false;
   s.paced = false;
   e.cursorKind = cursor + 1;
-  e.cursorPosX = e.cursorRelative[cursor] ? s.x + e.cursorX[cursor] : e.cursorX[cursor];
-  e.cursorPosY = e.cursorRelative[cursor] ? s.y + e.cursorY[cursor] : e.cursorY[cursor];
+  e.cursorPosX = e.cursorRelative[cursor] ? clampToInt32(s.x + e.cursorX[cursor]) : e.cursorX[cursor];
+  e.cursorPosY = e.cursorRelative[cursor] ? clampToInt32(s.y + e.cursorY[cursor]) : e.cursorY[cursor];
   waitForClick();
   prepareTextFont();
   if (e.resetPending || e.abortText) {
@@ -120,14 +120,15 @@ bool drawCell(TextState& s) {
   if (!e.textMode) scriptErrorf("エラー！", "textmodeが非表示設定なのに文字を書こうとしました。");
   const DirtyRect& w = e.windowRect;
   if (s.x < 0 || s.y < 0 || s.x + e.fontWidth >= e.screenWidth || s.y + e.fontHeight >= e.screenHeight ||
-      s.x < w.left || s.y < w.top || s.x + e.fontWidth >= w.right || s.y + e.fontHeight >= w.bottom)
+      s.x < w.left || s.y < w.top || s.x + e.fontWidth >= w.right || s.y + e.fontHeight >= w.bottom ||
+      e.fontWidth < 0 || e.fontHeight < 0)
     scriptErrorf("エラー！", "文字がウィンドウからはみ出ました");
   const char* cell = s.text + s.i;
   if (cell[0] == 0 || cell[1] == 0) return false;
   appendHistoryCell(cell);
   uint32_t start = platformTicks();
   if (s.paced && start - s.pacedUntil < characterSpeed()) start = s.pacedUntil;
-  drawCharacter(cell, s.x, s.y, s.color);
+  drawCharacter(cell, (int32_t)s.x, (int32_t)s.y, s.color);  // on the screen, checked above
   characterDelay(s, start);
 
   // Look ahead at the two-byte characters that follow.
@@ -146,10 +147,10 @@ bool drawCell(TextState& s) {
   }
 
   s.x += e.pitchX;
-  e.penColumn++;
+  if (e.penColumn < INT32_MAX) e.penColumn++;
   int k = 0;
   while (k + 1 < nextCount && (inList(openers(), next[k]) || inList(closers(), next[k + 1]))) k++;
-  if (e.penColumn + k >= e.charsPerLine) {
+  if ((int64_t)e.penColumn + k >= e.charsPerLine) {
     newLine();
     placePen(s);
   }
@@ -158,7 +159,7 @@ bool drawCell(TextState& s) {
   bool waited = false;
   bool nextIsClickChar = nextCount > 0 && inList(e.clickstrChars.c_str(), next[0]);
   if (!nextIsClickChar && !waitFollows && !s.noAutoWait && inList(e.clickstrChars.c_str(), cell)) {
-    bool pageWait = e.penRow >= e.linesPerWindow - e.clickstrLines;
+    bool pageWait = e.penRow >= (int64_t)e.linesPerWindow - e.clickstrLines;
     if (pageWait || !e.pageMode) {
       waited = true;
       if (!waitAtPen(s, pageWait ? 1 : 0)) return false;
@@ -171,8 +172,7 @@ bool drawCell(TextState& s) {
 
 void cmdPuttext(int) {
   std::string text = readString();
-  displayText(text.c_str());
-  if (theEngine->resetPending) gameReset();
+  displayText(text.c_str());  // a reset chosen meanwhile: the interpreter returns to the game loop
 }
 
 void cmdLocate(int) {
@@ -242,13 +242,13 @@ void displayText(const char* text) {
       case '<': {
         s.i++;
         int32_t number = readTextNumber(s);
-        if (e.linkCount < Engine::kLinkCapacity) e.links[e.linkCount] = Engine::TextLink{number, s.x, s.y, s.x};
+        if (e.linkCount < Engine::kLinkCapacity) e.links[e.linkCount] = Engine::TextLink{number, clampToInt32(s.x), clampToInt32(s.y), clampToInt32(s.x)};
         s.color = linkColor();
         continue;
       }
       case '>':
         // Links past the table's end are shown but not kept.
-        if (e.linkCount < Engine::kLinkCapacity) e.links[e.linkCount++].right = s.x;
+        if (e.linkCount < Engine::kLinkCapacity) e.links[e.linkCount++].right = clampToInt32(s.x);
         s.color = textColor();
         s.i++;
         continue;
@@ -303,7 +303,7 @@ void newLine() {
   Engine& e = *theEngine;
   e.penColumn = 0;
   appendHistoryLineBreak();
-  e.penRow++;
+  if (e.penRow < INT32_MAX) e.penRow++;  // a row set far down by locate stays there
   if (e.penRow == e.linesPerWindow) scriptErrorf("エラー", "文字が枠をはみ出してしまいました。");
 }
 

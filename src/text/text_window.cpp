@@ -16,8 +16,9 @@ namespace {
 DirtyRect windowArea(int32_t extra) {
   Engine& e = *theEngine;
   const DirtyRect& w = e.windowRect;
-  return DirtyRect{std::max(w.left, 0), std::max(w.top, 0), std::min(w.right + extra, e.screenWidth - 1),
-                   std::min(w.bottom + extra, e.screenHeight - 1)};
+  return DirtyRect{std::max(w.left, 0), std::max(w.top, 0),
+                   (int32_t)std::min<int64_t>((int64_t)w.right + extra, e.screenWidth - 1),
+                   (int32_t)std::min<int64_t>((int64_t)w.bottom + extra, e.screenHeight - 1)};
 }
 
 bool isEmpty(const DirtyRect& r) { return r.right < r.left || r.bottom < r.top; }
@@ -62,7 +63,7 @@ void resetTextWindow() {
   e.textBold = 1;
   e.textShadow = 1;
   e.windowColor = 0x999999;
-  e.windowImageTag[0] = 0;
+  e.windowImageTag.clear();
   e.windowRect = DirtyRect{0, 0, e.screenWidth, e.screenHeight};
   e.penColumn = 0;
   e.penRow = 0;

@@ -43,8 +43,8 @@ void cmdSetwindow(int) {
   e.linesPerWindow = lines;
   e.fontWidth = readNextNumber();
   e.fontHeight = readNextNumber();
-  e.pitchX = e.fontWidth + readNextNumber();
-  e.pitchY = e.fontHeight + readNextNumber();
+  e.pitchX = clampToInt32((int64_t)e.fontWidth + readNextNumber());
+  e.pitchY = clampToInt32((int64_t)e.fontHeight + readNextNumber());
   e.textSpeed = readNextNumber();
   e.textBold = readNextNumber();
   e.textShadow = readNextNumber();
@@ -57,15 +57,16 @@ void cmdSetwindow(int) {
     e.windowRect.right = readNextNumber();
     e.windowRect.bottom = readNextNumber();
     releaseSlot(e.windowImage);
-    e.windowImageTag[0] = 0;  // no picture is kept: none to restore from saved games
+    e.windowImageTag.clear();  // no picture is kept: none to restore from saved games
   } else {
     std::string tag = readString();
     e.windowColor = -1;
-    snprintf(e.windowImageTag, sizeof e.windowImageTag, "%s", tag.c_str());
-    loadImage(e.windowImage, e.windowImageTag);
+    e.windowImageTag = tag;
+    loadImage(e.windowImage, tag.c_str());
     int32_t x = readNextNumber();
     int32_t y = readNextNumber();
-    e.windowRect = DirtyRect{x, y, x + cellWidth(e.windowImage) - 1, y + slotHeight(e.windowImage) - 1};
+    e.windowRect = DirtyRect{x, y, clampToInt32((int64_t)x + cellWidth(e.windowImage) - 1),
+                             clampToInt32((int64_t)y + slotHeight(e.windowImage) - 1)};
   }
   paintWindowFromScreen();
 }
@@ -111,8 +112,8 @@ void cmdMenusetwindow(int) {
   Engine& e = *theEngine;
   e.menuFontWidth = readNumber();
   e.menuFontHeight = readNextNumber();
-  e.menuPitchX = e.menuFontWidth + readNextNumber();
-  e.menuPitchY = e.menuFontHeight + readNextNumber();
+  e.menuPitchX = clampToInt32((int64_t)e.menuFontWidth + readNextNumber());
+  e.menuPitchY = clampToInt32((int64_t)e.menuFontHeight + readNextNumber());
   e.menuBold = readNextNumber();
   e.menuShadow = readNextNumber();
   expectComma();

@@ -61,6 +61,9 @@ const uint8_t* drawRaster(const char* cell, int32_t columns, int32_t rows, int32
 void drawCell(const char* cell, int32_t x, int32_t y, uint32_t rgb, bool recordLayers) {
   Engine& e = *theEngine;
   if (e.fontWidth <= 0 || e.fontHeight <= 0) return;
+  // The text display keeps every cell on the screen; a cell larger than the
+  // screen is never drawn (its coverage alone could take gigabytes).
+  if (e.fontWidth > e.screenWidth || e.fontHeight > e.screenHeight) return;
   cellCoverage.resize((size_t)e.fontWidth * e.fontHeight);
   rasteriseCell(cell, cellCoverage.data());
   blendCell(cellCoverage.data(), x, y, rgb, recordLayers);
@@ -124,16 +127,17 @@ void blendCell(const uint8_t* coverage, int32_t x, int32_t y, uint32_t rgb, bool
   if (!surfacesReady()) return;
   int32_t W = e.screenWidth, H = e.screenHeight, width = e.fontWidth, height = e.fontHeight;
   const uint8_t* colourRow[3] = {blendTable[rgb & 0xFF], blendTable[(rgb >> 8) & 0xFF], blendTable[(rgb >> 16) & 0xFF]};
-  int32_t fromColumn = std::max(0, -x), toColumn = std::min(width, W - x);
+  int32_t fromColumn = (int32_t)std::clamp<int64_t>(-(int64_t)x, 0, width);
+  int32_t toColumn = (int32_t)std::clamp<int64_t>((int64_t)W - x, 0, width);
   for (int32_t r = 0; r < height; r++) {
-    int32_t sy = y + r;
+    int64_t sy = (int64_t)y + r;
     if (sy < 0 || sy >= H) continue;
-    uint8_t* screen = slotRow(e.screenImage, sy);
-    uint8_t* colour = slotRow(e.textColorImage, sy);
-    uint8_t* layer = textCoverageRow(sy);
+    uint8_t* screen = slotRow(e.screenImage, (int32_t)sy);
+    uint8_t* colour = slotRow(e.textColorImage, (int32_t)sy);
+    uint8_t* layer = textCoverageRow((int32_t)sy);
     const uint8_t* in = coverage + (size_t)r * width;
     for (int32_t c = fromColumn; c < toColumn; c++) {
-      int32_t sx = x + c;
+      int32_t sx = (int32_t)((int64_t)x + c);
       uint8_t a = in[c];
       uint8_t* p = screen + 3 * sx;
       for (int ch = 0; ch < 3; ch++) {
@@ -158,18 +162,19 @@ void drawCharacterOnScreen(const char* cell, int32_t x, int32_t y, uint32_t rgb)
 void drawWindowBackground(int32_t x1, int32_t y1, int32_t x2, int32_t y2, ImageSlot& target) {
   Engine& e = *theEngine;
   int32_t W = e.screenWidth, H = e.screenHeight;
-  int32_t width = std::min(x2 - x1 + 1, W), height = std::min(y2 - y1 + 1, H);
+  int32_t width = (int32_t)std::min<int64_t>((int64_t)x2 - x1 + 1, W);
+  int32_t height = (int32_t)std::min<int64_t>((int64_t)y2 - y1 + 1, H);
   if (width < 1 || height < 1) return;
   e.textWindowShown = 1;
   if (e.windowColor == -1) {
-    DirtyRect clip{x1, y1, x2 + 2, y2 + 2};
+    DirtyRect clip{x1, y1, clampToInt32((int64_t)x2 + 2), clampToInt32((int64_t)y2 + 2)};
     if (e.windowImage.present) drawImage(e.windowImage, target, &clip, e.windowRect.left, e.windowRect.top);
     return;
   }
   if (e.windowColor == 0xFFFFFF || !target.present || target.image.bitCount != 24) return;
   int32_t left = std::max(x1, 0), top = std::max(y1, 0);
-  int32_t right = std::min({x1 + width - 1, W - 1, target.image.width - 1});
-  int32_t bottom = std::min({y1 + height - 1, H - 1, target.image.height - 1});
+  int32_t right = (int32_t)std::min<int64_t>({(int64_t)x1 + width - 1, W - 1, target.image.width - 1});
+  int32_t bottom = (int32_t)std::min<int64_t>({(int64_t)y1 + height - 1, H - 1, target.image.height - 1});
   const uint8_t* blue = blendTable[e.windowColor & 0xFF];
   const uint8_t* green = blendTable[(e.windowColor >> 8) & 0xFF];
   const uint8_t* red = blendTable[(e.windowColor >> 16) & 0xFF];

@@ -96,6 +96,48 @@ OpenFont* fontAt(int handle) {
   return font.face && font.handle == handle ? &font : nullptr;
 }
 
+// A glyph whose bitmap would pass this many bytes is drawn straight into the
+// coverage picture, clipped to it, with no bitmap of its own: a number
+// display 30000 pixels high would otherwise make bitmaps of hundreds of
+// megabytes for the few rows that show.
+constexpr int64_t kLargestGlyphBitmap = 16 << 20;
+
+struct SpanTarget {
+  uint8_t* coverage;
+  int width, height, stride, penX, baseline;
+};
+
+// Spans come bottom-up from the baseline: row y of the raster covers the
+// pixels baseline - 1 - y.
+void drawSpans(int y, int count, const FT_Span* spans, void* user) {
+  const SpanTarget& t = *(const SpanTarget*)user;
+  int64_t row = (int64_t)t.baseline - 1 - y;
+  if (row < 0 || row >= t.height) return;
+  uint8_t* dst = t.coverage + (ptrdiff_t)row * t.stride;
+  for (int i = 0; i < count; i++) {
+    int64_t from = std::max<int64_t>((int64_t)t.penX + spans[i].x, 0);
+    int64_t to = std::min<int64_t>((int64_t)t.penX + spans[i].x + spans[i].len, t.width);
+    for (int64_t x = from; x < to; x++)
+      if (spans[i].coverage > dst[x]) dst[x] = spans[i].coverage;
+  }
+}
+
+// Draws the outline of a large glyph clipped to the coverage picture.
+void drawLargeOutline(FT_Outline& outline, uint8_t* coverage, int width, int height, int stride, int penX,
+                      int baseline) {
+  SpanTarget target{coverage, width, height, stride, penX, baseline};
+  FT_Raster_Params params;
+  memset(&params, 0, sizeof params);
+  params.flags = FT_RASTER_FLAG_AA | FT_RASTER_FLAG_DIRECT | FT_RASTER_FLAG_CLIP;
+  params.gray_spans = drawSpans;
+  params.user = &target;
+  params.clip_box.xMin = -(FT_Pos)penX;
+  params.clip_box.xMax = (FT_Pos)width - penX;
+  params.clip_box.yMin = (FT_Pos)baseline - height;
+  params.clip_box.yMax = (FT_Pos)baseline;
+  FT_Outline_Render(library, &outline, &params);
+}
+
 // Draws the glyph of one character with the pen at (penX, baseline).
 // Gives the advance in pixels.
 int drawGlyph(OpenFont& font, uint32_t codepoint, uint8_t* coverage, int width, int height, int stride, int penX,
@@ -108,6 +150,15 @@ int drawGlyph(OpenFont& font, uint32_t codepoint, uint8_t* coverage, int width, 
   if (!coverage) return advance;
   if (slot->format == FT_GLYPH_FORMAT_OUTLINE && font.embolden)
     FT_Outline_EmboldenXY(&slot->outline, (FT_Pos)(face->size->metrics.x_ppem * 64 / 24), 0);
+  if (slot->format == FT_GLYPH_FORMAT_OUTLINE) {
+    FT_BBox box;
+    FT_Outline_Get_CBox(&slot->outline, &box);
+    int64_t columns = (box.xMax - box.xMin) / 64 + 2, rows = (box.yMax - box.yMin) / 64 + 2;
+    if (columns * rows > kLargestGlyphBitmap) {
+      drawLargeOutline(slot->outline, coverage, width, height, stride, penX, baseline);
+      return advance;
+    }
+  }
   if (FT_Render_Glyph(slot, FT_RENDER_MODE_NORMAL) != 0) return advance;
   const FT_Bitmap& bitmap = slot->bitmap;
   int left = penX + slot->bitmap_left, top = baseline - slot->bitmap_top;
