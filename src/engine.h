@@ -3,6 +3,7 @@
 // its fields file, so the areas can grow without touching each other.
 #pragma once
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <unordered_map>
 #include <vector>

@@ -1,6 +1,24 @@
-// Shift_JIS (code page 932) byte classes, shared by the engine and the
-// platform layer.
+// Shift_JIS (code page 932) byte classes and the UTF-8 test that tells the
+// two apart in names, shared by the engine, the platform layer and the
+// bundled plug-ins (header only, so a plug-in needs nothing linked in).
 #pragma once
+#include <cstddef>
+#include <string_view>
 
 // A byte that starts a two-byte character.
 inline bool isSjisLeadByte(unsigned char b) { return (b >= 0x81 && b <= 0x9F) || (b >= 0xE0 && b <= 0xFC); }
+
+// True when the bytes are well-formed UTF-8 (ASCII text is). A Shift_JIS
+// name with Japanese characters almost never is.
+inline bool isUtf8(std::string_view text) {
+  size_t i = 0, size = text.size();
+  while (i < size) {
+    unsigned char c = (unsigned char)text[i];
+    int more = c < 0x80 ? 0 : (c & 0xE0) == 0xC0 ? 1 : (c & 0xF0) == 0xE0 ? 2 : (c & 0xF8) == 0xF0 ? 3 : -1;
+    if (more < 0 || (size_t)more > size - i - 1) return false;
+    for (int k = 1; k <= more; k++)
+      if (((unsigned char)text[i + k] >> 6) != 2) return false;
+    i += more + 1;
+  }
+  return true;
+}

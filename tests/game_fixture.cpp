@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <stdexcept>
 
+#include "platform/common/read_file.h"
 #include "platform/headless/headless.h"
 #include "script/script.h"
 #include "shell/process_resources.h"
@@ -65,12 +66,7 @@ void TempFolder::writeAll(const std::vector<GameFile>& files) const {
 
 std::string TempFolder::read(const std::string& name) const {
   std::string text;
-  FILE* f = fopen(file(name).c_str(), "rb");
-  if (!f) return text;
-  char buffer[65536];
-  size_t n;
-  while ((n = fread(buffer, 1, sizeof buffer, f)) > 0) text.append(buffer, n);
-  fclose(f);
+  readWholeFileAt(file(name), text);
   return text;
 }
 
@@ -91,15 +87,6 @@ ScopedEnv::~ScopedEnv() {
 }
 
 namespace {
-
-// The script buffer of the previous run; startEngine makes a new engine
-// without freeing it.
-void releaseEngineText() {
-  if (theEngine && theEngine->scriptText) {
-    delete[] theEngine->scriptText;
-    theEngine->scriptText = nullptr;
-  }
-}
 
 class WorkingFolder {
  public:
@@ -124,7 +111,6 @@ GameResult runGame(const std::vector<GameFile>& files, const GameOptions& option
 
 GameResult runGameIn(const TempFolder& folder, const std::vector<GameFile>& files, const GameOptions& options) {
   folder.writeAll(files);
-  releaseEngineText();
   headlessReset();
   headless.echoMessages = false;
   headless.limitMs = options.limitMs;
@@ -198,7 +184,7 @@ void prepareEngineText(const std::string& utf8Text) {
   theEngine = new Engine();
   Engine& e = *theEngine;
   std::string sjis = toSjis(utf8Text);
-  e.scriptText = new char[kScriptCapacity + 1];
+  allocateScriptText();
   memcpy(e.scriptText, sjis.data(), sjis.size());
   e.scriptText[sjis.size()] = 0;
   e.scriptForm = SCRIPT_NUMBERED;
@@ -236,22 +222,4 @@ ErrorOutcome runMarked(const std::string& marked, const std::string& title, cons
   MarkedError m = markedError(marked, title, message);
   GameResult r = runScript(m.script, options);
   return ErrorOutcome{m.expected, r.messages, r.status};
-}
-
-std::string dumpVariables() {
-  std::string out;
-  if (!theEngine) return out;
-  // Appended piece by piece: g++ 12 at -O3 warns (-Wrestrict) about "%" + std::string.
-  auto line = [&](char sigil, int i, const std::string& value) {
-    out += sigil;
-    out += std::to_string(i);
-    out += '=';
-    out += value;
-    out += '\n';
-  };
-  for (int i = 0; i < kVariableCount; i++)
-    if (theEngine->numVars[i] != 0) line('%', i, std::to_string(theEngine->numVars[i]));
-  for (int i = 0; i < kVariableCount; i++)
-    if (!theEngine->strVars[i].empty()) line('$', i, toUtf8(theEngine->strVars[i]));
-  return out;
 }

@@ -10,6 +10,7 @@
 
 #include "engine.h"
 #include "platform/headless/headless.h"
+#include "script/script.h"  // dumpVariables
 
 // One file of a test game. Text is written in UTF-8 in the tests and stored
 // as Shift_JIS; binary content is stored as given.
@@ -139,10 +140,6 @@ struct ErrorOutcome {
 };
 ErrorOutcome runMarked(const std::string& marked, const std::string& title, const std::string& message,
                        const GameOptions& options = {});
-
-// The variables that are not 0 / not empty, as the runner's --dump-vars
-// writes them ("%N=VALUE" then "$N=TEXT", UTF-8).
-std::string dumpVariables();
 
 // Table rows for parameterised tests.
 // A script (0.txt) with a mark where the error is found, and the title and

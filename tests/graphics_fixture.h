@@ -13,6 +13,7 @@
 
 #include "shell/process_resources.h"
 #include "graphics/graphics.h"
+#include "platform/common/read_file.h"
 #include "platform/headless/headless.h"
 #include "shell/shell.h"
 
@@ -122,12 +123,7 @@ class GameFolder {
   bool exists(const std::string& name) const { return access((path_ + "/" + name).c_str(), F_OK) == 0; }
   std::string read(const std::string& name) const {
     std::string out;
-    FILE* f = fopen((path_ + "/" + name).c_str(), "rb");
-    if (!f) return out;
-    char buffer[4096];
-    size_t n;
-    while ((n = fread(buffer, 1, sizeof buffer, f)) > 0) out.append(buffer, n);
-    fclose(f);
+    readWholeFileAt(path_ + "/" + name, out);
     return out;
   }
 
@@ -151,10 +147,6 @@ class GameFolder {
         startEngine();
       } catch (const HeadlessExit& exit) {
         status = exit.status;
-      }
-      if (theEngine) {  // the run ended inside its pass: its script is still held
-        delete[] theEngine->scriptText;
-        theEngine->scriptText = nullptr;
       }
       if (chdir(here) != 0) perror("chdir");
     }

@@ -10,7 +10,9 @@
 
 #include "platform/common/end_signals.h"
 #include "platform/common/media_decode.h"
+#include "platform/common/read_file.h"
 #include "platform/headless/headless.h"
+#include "script/script.h"
 #include "shell/shell.h"
 
 namespace {
@@ -28,16 +30,6 @@ int usage(const char* problem) {
   return EXIT_USAGE;
 }
 
-bool readFile(const std::string& path, std::string& text) {
-  FILE* f = fopen(path.c_str(), "rb");
-  if (!f) return false;
-  char buffer[4096];
-  size_t n;
-  while ((n = fread(buffer, 1, sizeof buffer, f)) > 0) text.append(buffer, n);
-  fclose(f);
-  return true;
-}
-
 bool writeFile(const std::string& path, const std::string& text) {
   FILE* f = fopen(path.c_str(), "wb");
   if (!f) return false;
@@ -52,27 +44,6 @@ void reportEnd(int status) {
   else if (status == EXIT_REFUSED)
     fprintf(stderr, "quillrune-headless: another engine holds the single-instance lock; nothing ran (exit status %d)\n",
             status);
-}
-
-std::string dumpVariables() {
-  std::string out;
-  if (!theEngine) return out;
-  char line[64];
-  for (int i = 0; i < kVariableCount; i++) {
-    if (theEngine->numVars[i] == 0) continue;
-    snprintf(line, sizeof line, "%%%d=%d\n", i, (int)theEngine->numVars[i]);
-    out += line;
-  }
-  for (int i = 0; i < kVariableCount; i++) {
-    if (theEngine->strVars[i].empty()) continue;
-    // Appended piece by piece: g++ 12 at -O3 warns (-Wrestrict) about the
-    // temporaries of "$" + std::string.
-    snprintf(line, sizeof line, "$%d=", i);
-    out += line;
-    out += platformSjisToUtf8(theEngine->strVars[i]);
-    out += '\n';
-  }
-  return out;
 }
 
 }  // namespace
@@ -141,7 +112,7 @@ int main(int argc, char** argv) {
 
   if (!options.events.empty()) {
     std::string text, error;
-    if (!readFile(options.events, text)) return usage(("cannot read " + options.events).c_str());
+    if (!readWholeFileAt(options.events, text)) return usage(("cannot read " + options.events).c_str());
     if (!headlessParseEvents(text, error)) return usage(error.c_str());
   }
   if (!options.game.empty() && chdir(options.game.c_str()) != 0)

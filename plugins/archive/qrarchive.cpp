@@ -17,7 +17,9 @@
 #include <cstring>
 #include <string>
 
+#include "ascii_case.h"
 #include "shell/archive_abi.h"
+#include "shift_jis.h"
 
 #define QR_EXPORT extern "C" __attribute__((visibility("default")))
 
@@ -33,21 +35,6 @@ enum {
   RESULT_NOT_FOUND = 8,
 };
 
-bool isLeadByte(unsigned char c) { return (c >= 0x81 && c <= 0x9F) || (c >= 0xE0 && c <= 0xFC); }
-
-bool isUtf8(const std::string& s) {
-  size_t i = 0;
-  while (i < s.size()) {
-    unsigned char c = (unsigned char)s[i];
-    int more = c < 0x80 ? 0 : (c & 0xE0) == 0xC0 ? 1 : (c & 0xF0) == 0xE0 ? 2 : (c & 0xF8) == 0xF0 ? 3 : -1;
-    if (more < 0 || (size_t)more > s.size() - i - 1) return false;
-    for (int k = 1; k <= more; k++)
-      if (((unsigned char)s[i + k] >> 6) != 2) return false;
-    i += more + 1;
-  }
-  return true;
-}
-
 // The comparable form of a name: '\' read as '/', no leading "./" or "/",
 // and, when `foldCase`, ASCII letters in lower case. In Shift_JIS the second
 // byte of a character keeps its value.
@@ -55,13 +42,13 @@ std::string normalise(const std::string& name, bool shiftJis, bool foldCase) {
   std::string out;
   for (size_t i = 0; i < name.size(); i++) {
     unsigned char c = (unsigned char)name[i];
-    if (shiftJis && isLeadByte(c) && i + 1 < name.size()) {
+    if (shiftJis && isSjisLeadByte(c) && i + 1 < name.size()) {
       out.push_back((char)c);
       out.push_back(name[++i]);
       continue;
     }
     if (c == '\\') c = '/';
-    if (foldCase && c >= 'A' && c <= 'Z') c += 32;
+    if (foldCase) c = (unsigned char)asciiLower((char)c);
     out.push_back((char)c);
   }
   for (;;) {
@@ -95,7 +82,7 @@ std::string baseName(const std::string& name) {
   size_t start = 0;
   for (size_t i = 0; i < name.size(); i++) {
     unsigned char c = (unsigned char)name[i];
-    if (shiftJis && isLeadByte(c) && i + 1 < name.size())
+    if (shiftJis && isSjisLeadByte(c) && i + 1 < name.size())
       i++;
     else if (c == '/' || c == '\\')
       start = i + 1;

@@ -12,27 +12,12 @@
 namespace {
 
 constexpr int32_t kLargestSide = 32768;
-constexpr long kLargestFile = 512L * 1024 * 1024;
+constexpr size_t kLargestFile = (size_t)512 << 20;
 constexpr uint32_t kCompressionNone = 0;
 constexpr uint32_t kCompressionBitfields = 3;
 
 uint32_t le16(const uint8_t* p) { return (uint32_t)p[0] | (uint32_t)p[1] << 8; }
 uint32_t le32(const uint8_t* p) { return le16(p) | le16(p + 2) << 16; }
-
-bool readWholeFile(const char* name, std::vector<uint8_t>& data) {
-  FILE* f = platformOpenFile(name, "rb");
-  if (!f) return false;
-  bool ok = fseek(f, 0, SEEK_END) == 0;
-  long size = ok ? ftell(f) : -1;
-  ok = ok && size >= 0 && size <= kLargestFile && fseek(f, 0, SEEK_SET) == 0;
-  if (ok) {
-    data.resize((size_t)size);
-    ok = fread(data.data(), 1, data.size(), f) == data.size();
-  }
-  fclose(f);
-  if (!ok) data.clear();
-  return true;
-}
 
 // One channel of a bit-field pixel, scaled to 0..255.
 struct Channel {
@@ -57,10 +42,11 @@ uint8_t channelValue(const Channel& c, uint32_t pixel) {
 }
 
 // Decodes a file already in memory into `image`; false leaves it empty.
-bool decodeBmp(const std::vector<uint8_t>& file, DibImage& image) {
-  size_t size = file.size();
+bool decodeBmp(const std::string& bytes, DibImage& image) {
+  const uint8_t* file = (const uint8_t*)bytes.data();
+  size_t size = bytes.size();
   if (size < 54 || file[0] != 'B' || file[1] != 'M') return false;
-  const uint8_t* info = file.data() + 14;
+  const uint8_t* info = file + 14;
   uint32_t headerSize = le32(info);
   if (headerSize < 40 || headerSize > size - 14) return false;
   int32_t width = (int32_t)le32(info + 4);
@@ -83,7 +69,7 @@ bool decodeBmp(const std::vector<uint8_t>& file, DibImage& image) {
     const uint8_t* m = info + 40;
     if (headerSize < 52) {
       if (pos + 12 > size) return false;
-      m = file.data() + pos;
+      m = file + pos;
       pos += 12;
     }
     for (int i = 0; i < 3; i++) masks[i] = le32(m + 4 * i);
@@ -92,12 +78,12 @@ bool decodeBmp(const std::vector<uint8_t>& file, DibImage& image) {
   if (bitCount <= 8 && colorsUsed > depthEntries) return false;
   uint32_t entries = colorsUsed ? colorsUsed : depthEntries;
   if (entries > 65536 || pos + (size_t)entries * 4 > size) return false;
-  const uint8_t* palette = file.data() + pos;
+  const uint8_t* palette = file + pos;
   pos += (size_t)entries * 4;  // the pixel rows follow the palette
 
   size_t fileStride = (size_t)dibStride(width, (int32_t)bitCount);
   if (pos + fileStride * (size_t)height > size) return false;
-  const uint8_t* pixels = file.data() + pos;
+  const uint8_t* pixels = file + pos;
   auto fileRow = [&](int32_t memoryRow) {  // memoryRow 0 = bottom row
     int32_t stored = topDown ? height - 1 - memoryRow : memoryRow;
     return pixels + (size_t)stored * fileStride;
@@ -171,9 +157,9 @@ bool decodeBmpBytes(const std::vector<uint8_t>& file, DibImage& image) {
 bool readBmpFile(DibImage& image, const char* name) {
   freeImage(image);
   if (!platformFileExists(name)) return false;
-  std::vector<uint8_t> file;
-  if (!readWholeFile(name, file)) return false;
-  if (!decodeBmp(file, image)) freeImage(image);
+  // A file too large or unreadable is there, but gives no picture.
+  std::string file;
+  if (!platformReadWholeFile(name, file, kLargestFile) || !decodeBmp(file, image)) freeImage(image);
   return true;
 }
 

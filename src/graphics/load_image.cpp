@@ -3,6 +3,7 @@
 #include <cstring>
 #include <string>
 
+#include "ascii_case.h"
 #include "graphics/graphics.h"
 #include "graphics/graphics_commands.h"
 #include "script/script.h"
@@ -11,8 +12,6 @@
 namespace {
 
 [[noreturn]] void tagError() { scriptErrorf("タグエラー", "タグの指定がおかしいです。"); }
-
-char lower(char c) { return (c >= 'A' && c <= 'Z') ? (char)(c + 32) : c; }
 
 bool isDigit(char c) { return c >= '0' && c <= '9'; }
 
@@ -38,7 +37,7 @@ void skipToComma(const std::string& tag, size_t& p) {
 }
 
 int hexValue(char c) {
-  c = lower(c);
+  c = asciiLower(c);
   if (isDigit(c)) return c - '0';
   if (c >= 'a' && c <= 'f') return c - 'a' + 10;
   return -1;
@@ -130,7 +129,7 @@ std::string lowerExtension(const std::string& name) {
   size_t dot = name.rfind('.');
   if (dot == std::string::npos) return std::string();
   std::string ext = name.substr(dot + 1);
-  for (char& c : ext) c = lower(c);
+  for (char& c : ext) c = asciiLower(c);
   return ext;
 }
 

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "ascii_case.h"
 #include "graphics/graphics.h"
 #include "graphics/graphics_commands.h"
 #include "script/script.h"
@@ -155,7 +156,7 @@ void talCommand(int) {
   skipBlanks();
   char c = e.scriptText[e.scriptPos];
   if (c != 0 && c != '\n') e.scriptPos++;
-  char lower = (c >= 'A' && c <= 'Z') ? (char)(c + 32) : c;
+  char lower = asciiLower(c);
   int i = lower == 'l' ? 0 : lower == 'c' ? 1 : lower == 'r' ? 2 : -1;
   if (i < 0) {
     char shown[2] = {c, 0};

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "ascii_case.h"
 #include "graphics/graphics.h"
 #include "graphics/graphics_commands.h"
 #include "script/script.h"
@@ -136,7 +137,7 @@ int readStandLetter(bool allowAll) {
   char c = e.scriptText[e.scriptPos];
   if (c == 0 || c == '\n') scriptErrorf("エラー", "立ち絵の位置がありません。");
   e.scriptPos++;
-  char lower = (c >= 'A' && c <= 'Z') ? (char)(c + 32) : c;
+  char lower = asciiLower(c);
   if (lower == 'l') return 0;
   if (lower == 'c') return 1;
   if (lower == 'r') return 2;

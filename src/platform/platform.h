@@ -168,6 +168,9 @@ int platformDrawUtf8Text(int font, const char* utf8, uint8_t* coverage, int widt
 bool platformResolvePath(const char* name, std::string& path);
 bool platformFileExists(const char* name);
 FILE* platformOpenFile(const char* name, const char* mode);  // binary modes
+// Reads the whole file of that name: false, with `bytes` empty, when it
+// cannot be opened or read or holds more than `limit` bytes.
+bool platformReadWholeFile(const char* name, std::string& bytes, size_t limit = SIZE_MAX);
 bool platformDeleteFile(const char* name);
 // Creates a folder; an existing one is fine.
 bool platformMakeFolder(const char* name);

@@ -1,6 +1,8 @@
 // The interpreter loop: one statement per pass, straight from scriptText.
 // Commands go to their handlers; text lines, with their variables
 // substituted, go to the text display.
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <unordered_map>
 
@@ -16,6 +18,12 @@ namespace {
 
 inline char at(int32_t pos) { return theEngine->scriptText[pos]; }
 
+// Two handlers for one word: a fault of the engine itself, not of a game.
+[[noreturn]] void commandRegisteredTwice(const char* name) {
+  fprintf(stderr, "quillrune: the command \"%s\" is registered twice\n", name);
+  abort();
+}
+
 // Every area's commands, looked up by word.
 const std::unordered_map<std::string, const CommandEntry*>& commandIndex() {
   static std::unordered_map<std::string, const CommandEntry*> index = [] {
@@ -25,7 +33,8 @@ const std::unordered_map<std::string, const CommandEntry*>& commandIndex() {
                                     &selectionCommandTable, &systemMenuCommandTable, &lookbackCommandTable,
                                     &shellCommandTable, &mediaCommandTable, &buttonCommandTable, &saveCommandTable};
     for (const CommandTable* table : tables)
-      for (int i = 0; i < table->count; i++) built.emplace(table->entries[i].name, &table->entries[i]);
+      for (int i = 0; i < table->count; i++)
+        if (!built.emplace(table->entries[i].name, &table->entries[i]).second) commandRegisteredTwice(table->entries[i].name);
     return built;
   }();
   return index;

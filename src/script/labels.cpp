@@ -1,5 +1,6 @@
 // The label table: every "*name" that starts a line, with the offset where
 // execution continues after it. Built once per engine pass.
+#include "ascii_case.h"
 #include "script/script.h"
 
 void buildLabelTable() {
@@ -33,10 +34,7 @@ void buildLabelTable() {
 
 void jumpToLabel(const std::string& name) {
   Engine& e = *theEngine;
-  std::string lowered = name;
-  for (char& c : lowered)
-    if (c >= 'A' && c <= 'Z') c = (char)(c + 32);
-  auto found = e.labelIndex.find(lowered);
+  auto found = e.labelIndex.find(asciiLowercase(name));
   if (found == e.labelIndex.end()) scriptErrorf("ラベルエラー", "ラベル*%sは存在しません", name.c_str());
   e.scriptPos = e.labels[found->second].offset;
 }

@@ -98,6 +98,18 @@ void readSingleFile(const char* name, const uint8_t* key, int keyLength, int32_t
 
 }  // namespace
 
+void allocateScriptText() {
+  Engine& e = *theEngine;
+  e.scriptBuffer.reset(new char[kScriptCapacity + 1]);
+  e.scriptText = e.scriptBuffer.get();
+}
+
+void releaseScriptText() {
+  Engine& e = *theEngine;
+  e.scriptBuffer.reset();
+  e.scriptText = nullptr;
+}
+
 void loadScript() {
   Engine& e = *theEngine;
   e.scriptText[0] = 0;

@@ -7,6 +7,10 @@
 #include "engine.h"
 
 // Loading
+// A fresh script buffer at scriptText (owned by the engine, so a run that
+// ends anywhere lets go of it with the engine), and letting it go.
+void allocateScriptText();
+void releaseScriptText();
 void loadScript();
 
 // Errors. Both titles and messages are Shift_JIS; scriptErrorf takes UTF-8
@@ -43,6 +47,10 @@ int32_t readNumericVariable(const char* messageUtf8);
 void applyIntLimits();
 uint32_t drawRandom();
 void clearVariableBounds();
+// Every numeric variable that is not 0 as "%N=VALUE", then every string
+// variable that is not empty as "$N=TEXT" (UTF-8), in number order, one a
+// line: the runner's --dump-vars file and the tests' view of a run.
+std::string dumpVariables();
 
 // File log
 bool fileLogContains(const std::string& name);

@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "ascii_case.h"
 #include "script/script.h"
 
 namespace {
@@ -16,8 +17,6 @@ constexpr int kDigitLimit = 18;
 inline char at(int32_t pos) { return theEngine->scriptText[pos]; }
 
 inline bool isBlank(char c) { return c == ' ' || c == '\t'; }
-
-inline char lower(char c) { return (c >= 'A' && c <= 'Z') ? (char)(c + 32) : c; }
 
 }  // namespace
 
@@ -36,7 +35,7 @@ std::string readToken() {
   skipBlanks();
   std::string token;
   for (;;) {
-    char c = lower(at(e.scriptPos));
+    char c = asciiLower(at(e.scriptPos));
     bool accepted = (c >= 'a' && c <= 'z') || c == '_' || (!token.empty() && c >= '0' && c <= '9');
     if (!accepted) break;
     token.push_back(c);
@@ -160,7 +159,7 @@ std::string readLabel() {
 uint32_t parseColor(const char* digits) {
   char hex[9] = "0x000000";
   for (int i = 0; i < 6; i++) {
-    char c = lower(digits[i]);
+    char c = asciiLower(digits[i]);
     bool digit = (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f');
     if (!digit)
       scriptErrorf("構文エラー", "カラー指定が間違っています。HTMLと同じ形式（例：#75fe1b）で指定してください。");

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "ascii_case.h"
 #include "script/script.h"
 #include "shell/archive.h"
 #include "shell/archive_abi.h"
@@ -21,8 +22,8 @@ std::string lowerAscii(const std::string& text) {
     unsigned char c = (unsigned char)out[i];
     if (isSjisLeadByte(c) && i + 1 < out.size()) {
       i++;
-    } else if (c >= 'A' && c <= 'Z') {
-      out[i] = (char)(c + 32);
+    } else {
+      out[i] = asciiLower((char)c);
     }
   }
   return out;

@@ -86,7 +86,7 @@ void runEngine() {
   readConfig();
   for (;;) {
     resetPassDefaults();
-    e.scriptText = new char[kScriptCapacity + 1];
+    allocateScriptText();
     loadScript();
     createScreenSurfaces();
     resetSaveMenuForPass();
@@ -112,8 +112,7 @@ void runEngine() {
     // The next pass reads both files again: what this one kept goes there first.
     if (e.globalsEnabled) saveGlobalVariables();
     if (e.fileLogEnabled) saveFileLog();
-    delete[] e.scriptText;
-    e.scriptText = nullptr;
+    releaseScriptText();
   }
 }
 

@@ -60,7 +60,6 @@ void discardEngine() {
   releaseMedia();
   releaseProcessResources();
   releasePlugins();
-  delete[] theEngine->scriptText;
   delete theEngine;
   theEngine = nullptr;
 }

@@ -6,14 +6,12 @@
 #include <algorithm>
 #include <vector>
 
+#include "ascii_case.h"
+
 namespace {
 
 bool endsWithCue(const std::string& name) {
-  if (name.size() <= 4) return false;
-  std::string tail = name.substr(name.size() - 4);
-  for (char& c : tail)
-    if (c >= 'A' && c <= 'Z') c = (char)(c + 32);
-  return tail == ".cue";
+  return name.size() > 4 && equalsIgnoringAsciiCase(std::string_view(name).substr(name.size() - 4), ".cue");
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include <cstring>
 #include <string>
 
+#include "ascii_case.h"
 #include "platform/platform.h"
 
 namespace {
@@ -20,40 +21,17 @@ bool exists(const std::string& path) {
   return stat(path.c_str(), &st) == 0;
 }
 
-bool equalsIgnoringAsciiCase(const char* a, const std::string& b) {
-  size_t i = 0;
-  for (; a[i] && i < b.size(); i++) {
-    unsigned char x = (unsigned char)a[i], y = (unsigned char)b[i];
-    if (x >= 'A' && x <= 'Z') x += 32;
-    if (y >= 'A' && y <= 'Z') y += 32;
-    if (x != y) return false;
-  }
-  return a[i] == 0 && i == b.size();
-}
-
 bool hasHighBytes(const std::string& s) {
   for (unsigned char c : s)
     if (c >= 0x80) return true;
   return false;
 }
 
-
 // Backslashes read as '/'. In a Shift_JIS name the second byte of a character may
 // be 0x5C (ソ, 表, ...) and stays; a name that is valid UTF-8 has none.
 std::string withForwardSlashes(const char* name) {
   std::string out(name);
-  bool shiftJis = false;
-  for (size_t i = 0; i < out.size() && !shiftJis; i++) {
-    unsigned char c = (unsigned char)out[i];
-    int more = c < 0x80 ? 0 : (c & 0xE0) == 0xC0 ? 1 : (c & 0xF0) == 0xE0 ? 2 : (c & 0xF8) == 0xF0 ? 3 : -1;
-    if (more < 0 || (size_t)more > out.size() - i - 1) {
-      shiftJis = true;
-      break;
-    }
-    for (int k = 1; k <= more; k++)
-      if (((unsigned char)out[i + k] >> 6) != 2) shiftJis = true;
-    i += more;
-  }
+  bool shiftJis = !isUtf8(out);
   for (size_t i = 0; i < out.size(); i++) {
     if (shiftJis && isSjisLeadByte((unsigned char)out[i]) && i + 1 < out.size())
       i++;

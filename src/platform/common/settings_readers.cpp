@@ -6,36 +6,17 @@
 #include <cstring>
 #include <string>
 
+#include "ascii_case.h"
+#include "platform/common/read_file.h"
 #include "platform/platform.h"
 
 namespace {
-
-bool sameIgnoringCase(const std::string& a, const std::string& b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); i++) {
-    unsigned char x = (unsigned char)a[i], y = (unsigned char)b[i];
-    if (x >= 'A' && x <= 'Z') x += 32;
-    if (y >= 'A' && y <= 'Z') y += 32;
-    if (x != y) return false;
-  }
-  return true;
-}
 
 std::string trim(const std::string& s) {
   size_t a = 0, b = s.size();
   while (a < b && (s[a] == ' ' || s[a] == '\t' || s[a] == '\r')) a++;
   while (b > a && (s[b - 1] == ' ' || s[b - 1] == '\t' || s[b - 1] == '\r')) b--;
   return s.substr(a, b - a);
-}
-
-bool readWholeFile(const std::string& path, std::string& text) {
-  FILE* f = fopen(path.c_str(), "rb");
-  if (!f) return false;
-  char buffer[4096];
-  size_t n;
-  while ((n = fread(buffer, 1, sizeof buffer, f)) > 0) text.append(buffer, n);
-  fclose(f);
-  return true;
 }
 
 template <typename Visit>
@@ -64,7 +45,7 @@ std::string registryPath() {
 std::string withoutRoot(std::string key) {
   for (const char* root : {"HKEY_CURRENT_USER\\", "HKCU\\"}) {
     size_t n = strlen(root);
-    if (key.size() >= n && sameIgnoringCase(key.substr(0, n), root)) return key.substr(n);
+    if (key.size() >= n && equalsIgnoringAsciiCase(key.substr(0, n), root)) return key.substr(n);
   }
   while (!key.empty() && key.back() == '\\') key.pop_back();
   return key;
@@ -85,7 +66,7 @@ std::string unquote(const std::string& s, size_t& i) {
 
 bool platformReadRegistry(const char* keyPath, const char* valueName, std::string& value) {
   std::string text;
-  if (!readWholeFile(registryPath(), text)) return false;
+  if (!readWholeFileAt(registryPath(), text)) return false;
   std::string wantedKey = withoutRoot(keyPath);
   bool inKey = false, found = false;
   forEachLine(text, [&](const std::string& line) {
@@ -93,7 +74,7 @@ bool platformReadRegistry(const char* keyPath, const char* valueName, std::strin
     if (line[0] == '[') {
       size_t close = line.rfind(']');
       std::string key = line.substr(1, close == std::string::npos ? std::string::npos : close - 1);
-      inKey = sameIgnoringCase(withoutRoot(key), wantedKey);
+      inKey = equalsIgnoringAsciiCase(withoutRoot(key), wantedKey);
       return true;
     }
     if (!inKey) return true;
@@ -107,7 +88,7 @@ bool platformReadRegistry(const char* keyPath, const char* valueName, std::strin
     } else {
       return true;
     }
-    if (i >= line.size() || line[i] != '=' || !sameIgnoringCase(name, valueName)) return true;
+    if (i >= line.size() || line[i] != '=' || !equalsIgnoringAsciiCase(name, valueName)) return true;
     std::string data = line.substr(i + 1);
     if (!data.empty() && data[0] == '"') {
       size_t j = 1;
@@ -127,19 +108,19 @@ bool platformReadRegistry(const char* keyPath, const char* valueName, std::strin
 }
 
 bool platformReadProfile(const char* file, const char* section, const char* key, std::string& value) {
-  std::string path, text;
-  if (!platformResolvePath(file, path) || !readWholeFile(path, text)) return false;
+  std::string text;
+  if (!platformReadWholeFile(file, text)) return false;
   bool inSection = false, found = false;
   forEachLine(text, [&](const std::string& line) {
     if (line.empty() || line[0] == ';') return true;
     if (line[0] == '[') {
       size_t close = line.find(']');
-      inSection = close != std::string::npos && sameIgnoringCase(trim(line.substr(1, close - 1)), section);
+      inSection = close != std::string::npos && equalsIgnoringAsciiCase(trim(line.substr(1, close - 1)), section);
       return true;
     }
     if (!inSection) return true;
     size_t equals = line.find('=');
-    if (equals == std::string::npos || !sameIgnoringCase(trim(line.substr(0, equals)), key)) return true;
+    if (equals == std::string::npos || !equalsIgnoringAsciiCase(trim(line.substr(0, equals)), key)) return true;
     value = trim(line.substr(equals + 1));
     if (value.size() >= 2 && (value[0] == '"' || value[0] == '\'') && value.back() == value[0])
       value = value.substr(1, value.size() - 2);

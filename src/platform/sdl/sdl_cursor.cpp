@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/common/read_file.h"
 #include "platform/platform.h"
 
 namespace {
@@ -35,17 +36,6 @@ void readHotSpot(const std::string& bytes, int width, int height, int* x, int* y
   if (*y >= height) *y = height - 1;
 }
 
-std::string readAll(const std::string& path) {
-  std::string bytes;
-  if (FILE* f = fopen(path.c_str(), "rb")) {
-    char buffer[4096];
-    size_t n;
-    while ((n = fread(buffer, 1, sizeof buffer, f)) > 0) bytes.append(buffer, n);
-    fclose(f);
-  }
-  return bytes;
-}
-
 }  // namespace
 
 int platformLoadCursor(const char* name) {
@@ -54,7 +44,9 @@ int platformLoadCursor(const char* name) {
   SDL_Surface* picture = IMG_Load(path.c_str());
   if (!picture) return 0;
   int hotX, hotY;
-  readHotSpot(readAll(path), picture->w, picture->h, &hotX, &hotY);
+  std::string bytes;
+  readWholeFileAt(path, bytes);
+  readHotSpot(bytes, picture->w, picture->h, &hotX, &hotY);
   SDL_Cursor* cursor = SDL_CreateColorCursor(picture, hotX, hotY);
   SDL_FreeSurface(picture);
   if (!cursor) return 0;
