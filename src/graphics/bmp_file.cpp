@@ -42,9 +42,7 @@ uint8_t channelValue(const Channel& c, uint32_t pixel) {
 }
 
 // Decodes a file already in memory into `image`; false leaves it empty.
-bool decodeBmp(const std::string& bytes, DibImage& image) {
-  const uint8_t* file = (const uint8_t*)bytes.data();
-  size_t size = bytes.size();
+bool decodeBmp(const uint8_t* file, size_t size, DibImage& image) {
   if (size < 54 || file[0] != 'B' || file[1] != 'M') return false;
   const uint8_t* info = file + 14;
   uint32_t headerSize = le32(info);
@@ -149,7 +147,7 @@ void putLe(uint8_t* p, uint32_t value, int bytes) {
 
 bool decodeBmpBytes(const std::vector<uint8_t>& file, DibImage& image) {
   freeImage(image);
-  if (decodeBmp(file, image)) return true;
+  if (decodeBmp(file.data(), file.size(), image)) return true;
   freeImage(image);
   return false;
 }
@@ -159,7 +157,8 @@ bool readBmpFile(DibImage& image, const char* name) {
   if (!platformFileExists(name)) return false;
   // A file too large or unreadable is there, but gives no picture.
   std::string file;
-  if (!platformReadWholeFile(name, file, kLargestFile) || !decodeBmp(file, image)) freeImage(image);
+  if (!platformReadWholeFile(name, file, kLargestFile) || !decodeBmp((const uint8_t*)file.data(), file.size(), image))
+    freeImage(image);
   return true;
 }
 
