@@ -1,0 +1,32 @@
+#include "known_faults.h"
+
+#include <string>
+
+namespace {
+
+bool isWordByte(char c) {
+  return (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_';
+}
+
+// Command names, matched as whole words without regard to case anywhere in
+// the script (fuzz/KNOWN_FAULTS.md says what each one does wrong).
+const char* const kKnownFaultCommands[] = {
+    "bw2a",
+};
+
+}  // namespace
+
+bool hitsKnownFault(const uint8_t* data, size_t size) {
+  std::string text(reinterpret_cast<const char*>(data), size);
+  for (char& c : text)
+    if (c >= 'A' && c <= 'Z') c = (char)(c + 32);
+  for (const char* command : kKnownFaultCommands) {
+    std::string word = command;
+    for (size_t at = text.find(word); at != std::string::npos; at = text.find(word, at + 1)) {
+      bool startsWord = at == 0 || !isWordByte(text[at - 1]);
+      bool endsWord = at + word.size() == text.size() || !isWordByte(text[at + word.size()]);
+      if (startsWord && endsWord) return true;
+    }
+  }
+  return false;
+}
