@@ -309,7 +309,9 @@ TEST(RunnerUsage, AnOptionWithoutItsFileIsAUsageError) {
 // The single-file forms made by qrun-scramble run like the numbered files.
 class Scrambled : public testing::Test {
  protected:
-  TempFolder numbered, single, outside;
+  TempFolder numbered, single, outside, runtime;
+  // The runner must not meet an engine this test process left holding its lock.
+  ScopedEnv runtimeEnv{"XDG_RUNTIME_DIR", runtime.path()};
   ProgramResult scramble(const std::string& form) {
     return runProgram(QR_SCRAMBLE_BIN,
                       form + " " + shellQuote(numbered.path()) + " " +
