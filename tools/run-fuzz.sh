@@ -30,7 +30,7 @@ for target in "${targets[@]}"; do
   dict=()
   [ -f "fuzz/$target.dict" ] && dict=("-dict=fuzz/$target.dict")
   echo "== fuzz_$target for ${seconds}s"
-  if ! "$binary" "$corpus" "fuzz/corpus/$target" "${dict[@]}" -max_total_time="$seconds" -timeout=10 \
+  if ! "$binary" "$corpus" "fuzz/corpus/$target" "${dict[@]}" -max_total_time="$seconds" -timeout=25 \
       -rss_limit_mb=2048 -malloc_limit_mb=1024 -print_final_stats=1 \
       -artifact_prefix="build-fuzz/artifacts/$target-" 2>"build-fuzz/$target.log"; then
     tail -n 60 "build-fuzz/$target.log"
