@@ -178,8 +178,9 @@ TEST_F(RightClickMenu, EveryEntryGivesThePageBack) {
       {"cancelled", "rclick 5 5\n"},
       {"lookback", clickEntry(LOOKBACK) + "wait\nrclick 5 5\n"},
       {"erase", clickEntry(ERASE) + "wait\nclick 5 5\n"},
-      {"save", clickEntry(SAVE)},
-      {"load", clickEntry(LOAD)},
+      {"save cancelled", clickEntry(SAVE) + "wait\nrclick 5 5\n"},
+      {"saved into slot 2", clickEntry(SAVE) + "wait\nclick 320 194\nwait\n" + kYes},
+      {"load cancelled", clickEntry(LOAD) + "wait\nrclick 5 5\n"},
       {"reset refused", clickEntry(RESET) + "wait\n" + kNo + "wait\nrclick 5 5\n"},
       {"reset cancelled", clickEntry(RESET) + "wait\nrclick 5 5\nwait\nrclick 5 5\n"},
   };
@@ -281,8 +282,8 @@ TEST_F(RightClickMenu, SystemcallRunsEachFunction) {
       {"rmenu", "wait\n" + clickEntry(SKIP), "%1=1\n%200=1\n"},
       {"lookback", "wait\nrclick 5 5\n", "%1=1\n%200=1\n"},
       {"windowerase", "wait\nclick 5 5\n", "%1=1\n%200=1\n"},
-      {"save", "", "%1=1\n%200=1\n"},
-      {"load", "", "%1=1\n%200=1\n"},
+      {"save", "wait\nrclick 5 5\n", "%1=1\n%200=1\n"},  // the slot menu, cancelled
+      {"load", "wait\nrclick 5 5\n", "%1=1\n%200=1\n"},
       {"skip", "", "%1=1\n%200=1\n"},
       {"reset", "wait\n" + kNo, "%1=1\n%200=1\n"},
       {"reset", "wait\n" + kYes, "%1=1\n%200=2\n"},

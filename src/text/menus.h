@@ -66,6 +66,17 @@ int pickMenuLine(MenuLine* lines, int count, uint32_t onColor, int flags);
 // mode.
 int runSelection(int count, int32_t column, int32_t line, const std::string* captions);
 
+// The save (`saving` 1) or load (0) slot menu: a line for each slot with its
+// file's date and time, or dashes when it has none; in the load menu an
+// empty slot cannot be chosen. Gives the slot's index (slot number - 1) and
+// its short name (the slot word and number) for the question, or -1 when
+// the player cancelled with a right click.
+int slotMenu(int saving, std::string& shortName);
+// The slot menu's line for slot `index` (0-based): the slot word, the number
+// in full-width digits, a full-width space, then the file's date and time
+// or twelve dashes. Gives the short name too, when asked.
+std::string slotMenuEntry(int index, std::string* shortName, bool* occupied);
+
 // The centred yes/no question with the answers "はい　" and "いいえ": 1 yes,
 // 0 no, -1 cancelled by a right click. Only mouse clicks answer. Inside the
 // right-click menu it starts from a freshly darkened screen.
