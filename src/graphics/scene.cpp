@@ -442,14 +442,14 @@ void rebuildScenePictures() {
     loadBackgroundPicture(tag);
   }
   for (int i = 0; i < 3; i++) {
-    if (e.standTag[i][0])
-      loadImage(e.standImage[i], e.standTag[i]);
+    if (!e.standTag[i].empty())
+      loadImage(e.standImage[i], e.standTag[i].c_str());
     else
       releaseSlot(e.standImage[i]);
   }
   for (int n = 0; n < kSpriteCount; n++) {
-    if (e.spriteTag[n][0])
-      loadImage(e.spriteImage[n], e.spriteTag[n]);
+    if (!e.spriteTag[n].empty())
+      loadImage(e.spriteImage[n], e.spriteTag[n].c_str());
     else
       releaseSlot(e.spriteImage[n]);
   }

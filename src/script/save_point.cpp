@@ -154,17 +154,17 @@ void serializeState(FieldStream& s) {
   fieldInt(s, e.windowRect.top);
   fieldInt(s, e.windowRect.right);
   fieldInt(s, e.windowRect.bottom);
-  fieldText(s, e.windowImageTag, sizeof e.windowImageTag);
+  fieldText(s, e.windowImageTag);
   for (int i = 0; i < 2; i++) fieldInt(s, e.cursorRelative[i]);
   for (int i = 0; i < 2; i++) fieldInt(s, e.cursorX[i]);
   for (int i = 0; i < 2; i++) fieldInt(s, e.cursorY[i]);
 
-  checkBackgroundTag(s, fieldText(s, e.backgroundTag, sizeof e.backgroundTag));
-  for (int i = 0; i < 3; i++) fieldText(s, e.standTag[i], sizeof e.standTag[i]);
+  checkBackgroundTag(s, fieldText(s, e.backgroundTag));
+  for (int i = 0; i < 3; i++) fieldText(s, e.standTag[i]);
   for (int i = 0; i < 3; i++) fieldInt(s, e.standX[i]);
   for (int i = 0; i < 3; i++) fieldInt(s, e.standY[i]);
   for (int n = 0; n < kSpriteCount; n++) {
-    fieldText(s, e.spriteTag[n], sizeof e.spriteTag[n]);
+    fieldText(s, e.spriteTag[n]);
     fieldInt(s, e.spriteX[n]);
     fieldInt(s, e.spriteY[n]);
     fieldInt(s, e.spriteVisible[n]);

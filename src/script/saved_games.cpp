@@ -85,8 +85,8 @@ bool loadGameFromBytes(const std::string& bytes) {
   loadClickCursors();
   e.penColumn = 0;
   e.penRow = 0;
-  if (e.windowImageTag[0] && e.windowColor == -1)
-    loadImage(e.windowImage, e.windowImageTag);
+  if (!e.windowImageTag.empty() && e.windowColor == -1)
+    loadImage(e.windowImage, e.windowImageTag.c_str());
   else
     releaseSlot(e.windowImage);
   // The page begins again: no text on it and the window not yet shown.
