@@ -149,7 +149,7 @@ TEST_F(MenuFixture, KillmenuPositionsCountAfterEarlierDeletions) {
 
 TEST(MenuRestart, KillmenuDeletesTheSameEntriesAtEveryPass) {
   GameFolder folder;
-  folder.write("0.txt", "*define\nkillmenu 0\ngame\n*start\ninc %200\nif %200 == 1 menu_click_page\n"
+  folder.write("0.txt", "*define\nkillmenu 0\nglobalon\ngame\n*start\ninc %200\nif %200 == 1 menu_click_page\n"
                         "if %200 < 3 definereset\nend\n");
   ASSERT_EQ(folder.run(), 0);
   EXPECT_EQ(headless.messageLog, "");

@@ -10,7 +10,9 @@
 
 namespace {
 
-std::string game(const std::string& statements) { return "*define\ngame\n*start\n" + statements + "end\n"; }
+std::string game(const std::string& statements, const std::string& define = "") {
+  return "*define\n" + define + "game\n*start\n" + statements + "end\n";
+}
 
 struct CommandCase {
   const char* name;
@@ -18,6 +20,7 @@ struct CommandCase {
   const char* error;      // "" when the run ends normally
   int cursorsLoaded;
   bool cursorKept;        // `mouseCursor` is set at the end
+  const char* define = "";  // lines of the define block
 };
 
 class MouseCursorCommand : public ::testing::TestWithParam<CommandCase> {};
@@ -25,7 +28,7 @@ class MouseCursorCommand : public ::testing::TestWithParam<CommandCase> {};
 TEST_P(MouseCursorCommand, LoadsOrReports) {
   GameFolder folder;
   folder.write("hand.cur", std::string("\0\0\2\0\1\0", 6));
-  folder.write("0.txt", game(GetParam().statements));
+  folder.write("0.txt", game(GetParam().statements, GetParam().define));
   const std::string error = GetParam().error;
   ASSERT_EQ(folder.run(), error.empty() ? EXIT_GAME_ENDED : EXIT_SCRIPT_ERROR);
   if (error.empty()) {
@@ -50,7 +53,8 @@ INSTANTIATE_TEST_SUITE_P(
         CommandCase{"WordOtherThanOff", "mousecursor over\n", "mousecursorのパラメータは、offかファイル名です。", 0,
                     false},
         CommandCase{"ARestartGoesBackToTheArrow",
-                    "inc %200\nif %200 == 1 mousecursor \"hand.cur\"\nif %200 == 1 definereset\n", "", 1, false},
+                    "inc %200\nif %200 == 1 mousecursor \"hand.cur\"\nif %200 == 1 definereset\n", "", 1, false,
+                    "globalon\n"},
         CommandCase{"OffWithMore", "mousecursor offs\n", "mousecursorのパラメータは、offかファイル名です。", 0,
                     false}),
     [](const auto& info) { return std::string(info.param.name); });

@@ -298,7 +298,7 @@ TEST(ScriptLoading, ARestartReadsTheGameFolderAFewTimesNotOncePerScriptNumber) {
   // for the script files, not once for each of the 100 numbers that is
   // missing: a folder of thousands of pictures made a restart loop crawl.
   graphics_test::GameFolder folder;
-  folder.script(kPrelude + "inc %200\nif %200 < 10 definereset\nend\n");
+  folder.script("*define\nglobalon\ngame\n*start\ninc %200\nif %200 < 10 definereset\nend\n");
   int watcher = inotify_init1(IN_NONBLOCK);
   ASSERT_GE(watcher, 0);
   // Closes are watched too: the kernel merges events that repeat one another
