@@ -405,9 +405,6 @@ TEST_F(DamagedSlots, ARefusedFileLeavesTheGameAsItWas) {
       {"call depth far beyond the stack", withInt(good, l.callDepth, INT32_MAX)},
       {"call stack entry outside the script", withInt(good, l.callDepth + 8, INT32_MIN)},
       {"menu speed outside the menu", withInt(good, l.speedIndex, 3)},
-      {"sprite tag longer than its field", replaceText(l.sprites, std::string(256, 'x'))},
-      {"window picture tag longer than its field", replaceText(l.windowImageTag, std::string(300, 'w'))},
-      {"background tag longer than its field", replaceText(l.background, "#" + std::string(400, '0'))},
       {"background colour that is no colour", replaceText(l.background, "#12345")},
       {"background colour of other letters", replaceText(l.background, "#1234zz")},
       {"MIDI name longer than its field", replaceText(l.midiName, std::string(256, 'm'))},
@@ -421,6 +418,20 @@ TEST_F(DamagedSlots, ARefusedFileLeavesTheGameAsItWas) {
     EXPECT_EQ(o.messages, "== ロードエラー ==\nsave9.datは壊れているため、ロードできません。\n");
     EXPECT_TRUE(snapshot() == before) << "the game is as it was before the load";
   }
+}
+
+TEST_F(DamagedSlots, LongPictureTagsAreNoDamage) {
+  // The engine keeps image tags whole, however long a script makes them.
+  const std::string& good = *good_;
+  SceneLayout l = sceneLayout(good);
+  auto replaceText = [&](size_t at, const std::string& text) {
+    size_t end = good.find('\0', at);
+    return good.substr(0, at) + text + good.substr(end);
+  };
+  Outcome o = load(replaceText(l.sprites, std::string(300, 'x')));
+  EXPECT_TRUE(o.loaded);
+  EXPECT_EQ(o.messages, "");
+  EXPECT_EQ(theEngine->spriteTag[0], std::string(300, 'x'));
 }
 
 TEST_F(DamagedSlots, ShortAndForeignFilesNeverCrashTheEngine) {
