@@ -249,6 +249,7 @@ TEST_F(SceneScript, EveryQuakeFrameBlanksExactlyWhatTheShiftUncovered) {
       auto placeOf = [&](Rgb c) { return horizontal ? columnOf(c) : rowOf(c); };
       int length = horizontal ? 640 : 480, blank = 0;
       while (blank < length && black(at(blank))) blank++;
+      if (blank == length) continue;  // taken before the background was shown
       if (blank > 0) {  // moved forward by `blank`: the picture starts right after the strip
         EXPECT_EQ(placeOf(at(blank)), 0) << "shot " << i;
         continue;
