@@ -194,7 +194,10 @@ bool renderWaveOut(Voice& v, int frames) {
 
 std::recursive_mutex& mixerProducerLock() { return producerLock; }
 
+// A voice's kind changes with both locks held: the producers look at it
+// under the one, the callback under the other.
 int mixerOpenPcm(const int16_t* frames, uint32_t count) {
+  std::lock_guard<std::recursive_mutex> making(producerLock);
   MediaAudioLock lock;
   int i = takeVoice(VOICE_PCM);
   if (i < 0) return -1;
@@ -216,6 +219,7 @@ int mixerOpenStream(StreamProducer producer, bool cdVolume) {
 
 int mixerOpenWaveOut(int channels, int rate, int bits, PlatformWaveDone done, void* instance) {
   if ((channels != 1 && channels != 2) || (bits != 8 && bits != 16) || rate < 1000 || rate > 384000) return -1;
+  std::lock_guard<std::recursive_mutex> making(producerLock);
   MediaAudioLock lock;
   int i = takeVoice(VOICE_WAVEOUT);
   if (i < 0) return -1;
