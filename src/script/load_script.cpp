@@ -57,7 +57,7 @@ ScriptFiles findScriptFiles() {
     if (lower == "qrunipt.dat") consider(found.masked, entry, lower);
     int number = scriptFileNumber(entry);
     if (number < 0) continue;
-    char wanted[8];
+    char wanted[16];
     snprintf(wanted, sizeof wanted, "%d.txt", number);
     consider(found.numbered[number], entry, wanted);
   }
