@@ -45,6 +45,7 @@ struct Engine {
 #include "text/wait_fields.inc"
 #include "text/display_fields.inc"
 #include "text/menu_fields.inc"
+#include "text/input_fields.inc"
 #include "shell/shell_fields.inc"
 #include "media/media_fields.inc"
 };

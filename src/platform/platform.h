@@ -19,6 +19,7 @@ enum : uint32_t {
   MSG_KEYDOWN = 0x0100,
   MSG_KEYUP = 0x0101,
   MSG_CHAR = 0x0102,
+  MSG_IMECOMPOSITION = 0x010F,  // the input method's composition changed
   MSG_COMMAND = 0x0111,
   MSG_TIMER = 0x0113,
   MSG_MOUSEMOVE = 0x0200,
@@ -33,7 +34,19 @@ enum : uint32_t {
   MSG_LOAD_SLOT = 0x8002,
 };
 
-enum : uint32_t { KEY_RETURN = 0x0D, KEY_ESCAPE = 0x1B, KEY_SPACE = 0x20, KEY_UP = 0x26, KEY_DOWN = 0x28 };
+enum : uint32_t {
+  KEY_BACK = 0x08,
+  KEY_RETURN = 0x0D,
+  KEY_ESCAPE = 0x1B,
+  KEY_SPACE = 0x20,
+  KEY_END = 0x23,
+  KEY_HOME = 0x24,
+  KEY_LEFT = 0x25,
+  KEY_UP = 0x26,
+  KEY_RIGHT = 0x27,
+  KEY_DOWN = 0x28,
+  KEY_DELETE = 0x2E,
+};
 
 struct PlatformMessage {
   uint32_t id;
@@ -101,6 +114,17 @@ MessageBoxAnswer platformMessageBox(const char* sjisTitle, const char* sjisText,
 // A list to choose one line from, where the engine cannot draw its dialog
 // in the window: the chosen position, or -1 for Cancel.
 int platformChooseFromList(const char* sjisTitle, const std::string* sjisLines, int count, int selected);
+
+// Typing into the engine's edit fields. While text input is on, what the
+// player types (an input method's finished text included) arrives as MSG_CHAR
+// messages, one for each Shift_JIS byte, and every change of the input
+// method's composition as a MSG_IMECOMPOSITION message; the composition
+// itself (Shift_JIS, "" when none) is read with platformCompositionText. The
+// rectangle, in client coordinates, is the edit line: the input method puts
+// its window beside it.
+void platformStartTextInput(int x, int y, int width, int height);
+void platformStopTextInput();
+std::string platformCompositionText();
 
 // Mouse cursors. A cursor file (.cur) becomes a colour cursor with the hot
 // spot its file gives; 0 when it cannot be read. Cursor 0 is the standard

@@ -31,7 +31,8 @@ const std::unordered_map<std::string, const CommandEntry*>& commandIndex() {
     const CommandTable* tables[] = {&variableCommandTable, &controlCommandTable, &interpreterCommandTable,
                                     &graphicsCommandTable, &textCommandTable,    &waitCommandTable, &textDisplayCommandTable,
                                     &selectionCommandTable, &systemMenuCommandTable, &lookbackCommandTable,
-                                    &shellCommandTable, &mediaCommandTable, &buttonCommandTable, &saveCommandTable};
+                                    &shellCommandTable, &mediaCommandTable, &buttonCommandTable, &saveCommandTable,
+                                    &inputCommandTable};
     for (const CommandTable* table : tables)
       for (int i = 0; i < table->count; i++)
         if (!built.emplace(table->entries[i].name, &table->entries[i]).second) commandRegisteredTwice(table->entries[i].name);

@@ -44,6 +44,8 @@ void jumpToLabel(const std::string& name);
 // Reads a first argument that must be a numeric variable (%n); anything else
 // is a 構文エラー with the message given (UTF-8). Gives the variable number.
 int32_t readNumericVariable(const char* messageUtf8);
+// The same for a string variable ($n).
+int32_t readStringVariable(const char* messageUtf8);
 void applyIntLimits();
 uint32_t drawRandom();
 void clearVariableBounds();
@@ -109,6 +111,7 @@ extern const CommandTable controlCommandTable;
 extern const CommandTable interpreterCommandTable;
 extern const CommandTable graphicsCommandTable;
 extern const CommandTable buttonCommandTable;
+extern const CommandTable inputCommandTable;
 extern const CommandTable textCommandTable;
 extern const CommandTable waitCommandTable;
 extern const CommandTable textDisplayCommandTable;

@@ -220,6 +220,8 @@ void cmdStralias(int) {
 
 int32_t readNumericVariable(const char* messageUtf8) { return readTarget(true, false, messageUtf8); }
 
+int32_t readStringVariable(const char* messageUtf8) { return readTarget(false, true, messageUtf8); }
+
 void applyIntLimits() {
   Engine& e = *theEngine;
   for (int i = 0; i < e.boundedVarCount; i++) {

@@ -28,20 +28,29 @@ void UiCanvas::frame(int x, int y, int w, int h, uint32_t color) {
   fill(x + w - 1, y, 1, h, color);
 }
 
-void UiCanvas::text(int x, int y, const char* sjis, uint32_t color) {
+void UiCanvas::text(int x, int y, const char* sjis, uint32_t color) { text(x, y, sjis, color, 0, 0, width, height); }
+
+void UiCanvas::text(int x, int y, const char* sjis, uint32_t color, int clipX, int clipY, int clipWidth,
+                    int clipHeight) {
   int font = uiFont();
-  if (font < 0) return;
+  int left = std::max(clipX, 0), top = std::max(clipY, 0);
+  int right = std::min(clipX + clipWidth, width), bottom = std::min(clipY + clipHeight, height);
+  if (font < 0 || left >= right || top >= bottom) return;
   std::fill(coverage.begin(), coverage.end(), 0);
-  platformDrawSjisText(font, sjis, (int)strlen(sjis), coverage.data(), width, height, width, x, y);
-  for (size_t i = 0; i < pixels.size(); i++) {
-    uint32_t a = coverage[i];
-    if (!a) continue;
-    uint32_t under = pixels[i], out = 0;
-    for (int shift = 0; shift < 24; shift += 8) {
-      uint32_t fg = (color >> shift) & 0xFF, bg = (under >> shift) & 0xFF;
-      out |= ((fg * a + bg * (255 - a)) / 255) << shift;
+  platformDrawSjisText(font, sjis, (int)strlen(sjis), coverage.data() + (size_t)top * width + left, right - left,
+                       bottom - top, width, x - left, y - top);
+  for (int row = top; row < bottom; row++) {
+    for (int col = left; col < right; col++) {
+      size_t i = (size_t)row * width + col;
+      uint32_t a = coverage[i];
+      if (!a) continue;
+      uint32_t under = pixels[i], out = 0;
+      for (int shift = 0; shift < 24; shift += 8) {
+        uint32_t fg = (color >> shift) & 0xFF, bg = (under >> shift) & 0xFF;
+        out |= ((fg * a + bg * (255 - a)) / 255) << shift;
+      }
+      pixels[i] = out;
     }
-    pixels[i] = out;
   }
 }
 

@@ -27,5 +27,7 @@ struct UiCanvas {
   void frame(int x, int y, int w, int h, uint32_t color);
   // Shift_JIS text with the top of its cell at y.
   void text(int x, int y, const char* sjis, uint32_t color);
+  // The same, drawing only inside the clip rectangle.
+  void text(int x, int y, const char* sjis, uint32_t color, int clipX, int clipY, int clipWidth, int clipHeight);
   void checkMark(int x, int y, uint32_t color);
 };

@@ -72,6 +72,11 @@ struct HeadlessState {
   int menuStripHeight = 0;       // the menu bar is never part of the picture
   bool popupShown = false;
 
+  // Text input: on while an edit field is open; the input method's
+  // composition is whatever a test puts here.
+  bool textInput = false;
+  std::string composition;
+
   // Mouse cursors: the files loaded (cursor n is entry n - 1, "" once freed)
   // and the cursor shown (0 = the arrow).
   std::vector<std::string> cursors;

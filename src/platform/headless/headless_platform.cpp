@@ -165,6 +165,11 @@ bool headlessParseEvents(const std::string& text, std::string& error) {
         e.x = KEY_ESCAPE, e.character = 0x1B;
       } else if (key == "up" || key == "down") {
         e.x = key == "up" ? KEY_UP : KEY_DOWN;
+      } else if (key == "backspace") {
+        e.x = KEY_BACK, e.character = 0x08;
+      } else if (key == "delete" || key == "left" || key == "right" || key == "home" || key == "end") {
+        e.x = key == "delete" ? KEY_DELETE : key == "left" ? KEY_LEFT : key == "right" ? KEY_RIGHT
+              : key == "home" ? KEY_HOME : KEY_END;
       } else if (key.size() == 1) {
         unsigned char c = (unsigned char)key[0];
         e.character = c;
@@ -360,6 +365,15 @@ int platformChooseFromList(const char* sjisTitle, const std::string* sjisLines, 
   headless.pendingSelect = -1;
   return choice < count ? choice : -1;
 }
+
+void platformStartTextInput(int, int, int, int) { headless.textInput = true; }
+
+void platformStopTextInput() {
+  headless.textInput = false;
+  headless.composition.clear();
+}
+
+std::string platformCompositionText() { return headless.composition; }
 
 int platformLoadCursor(const char* name) {
   FILE* f = platformOpenFile(name, "rb");

@@ -37,6 +37,9 @@ struct SdlState {
   SDL_Rect popupRect{0, 0, 0, 0};
   // The pointer as the last mouse event placed it, in client coordinates.
   int pointerX = 0, pointerY = 0;
+  // Text input for an edit field, and the input method's composition (Shift_JIS).
+  bool textInput = false;
+  std::string composition;
   // The window is presented when its picture changed, at most once a
   // display refresh; SDL's events are pumped at most once a millisecond
   // unless the engine is about to block.
@@ -140,6 +143,31 @@ void pushMouse(uint32_t id, int x, int y) {
   push(id, 0, sdl.pointerX, sdl.pointerY);
 }
 
+// Keys that move and delete in an edit field.
+uint32_t editingKey(SDL_Keycode key) {
+  switch (key) {
+    case SDLK_BACKSPACE: return KEY_BACK;
+    case SDLK_DELETE: return KEY_DELETE;
+    case SDLK_LEFT: return KEY_LEFT;
+    case SDLK_RIGHT: return KEY_RIGHT;
+    case SDLK_HOME: return KEY_HOME;
+    case SDLK_END: return KEY_END;
+    default: return 0;
+  }
+}
+
+// Finished text becomes Shift_JIS characters; a composition is kept for the
+// edit field to show.
+void typedText(const SDL_Event& event) {
+  if (event.type == SDL_TEXTINPUT) {
+    for (unsigned char c : platformUtf8ToSjis(event.text.text)) push(MSG_CHAR, c, 0, 0);
+    sdl.composition.clear();
+  } else {
+    sdl.composition = platformUtf8ToSjis(event.edit.text);
+  }
+  push(MSG_IMECOMPOSITION, 0, 0, 0);
+}
+
 void handleEvent(const SDL_Event& event) {
     switch (event.type) {
       case SDL_QUIT:
@@ -179,10 +207,16 @@ void handleEvent(const SDL_Event& event) {
         else if (key == SDLK_DOWN) code = KEY_DOWN;
         else if (key >= SDLK_a && key <= SDLK_z) code = (uint32_t)(key - SDLK_a + 'A');
         else if (key >= SDLK_0 && key <= SDLK_9) code = (uint32_t)key;
+        else code = editingKey(key);
         if (code) push(MSG_KEYDOWN, code, 0, 0);
-        if (character) push(MSG_CHAR, character, 0, 0);
+        // While text input is on, typed characters come as text input.
+        if (character && !(sdl.textInput && character == ' ')) push(MSG_CHAR, character, 0, 0);
         break;
       }
+      case SDL_TEXTINPUT:
+      case SDL_TEXTEDITING:
+        if (sdl.textInput) typedText(event);
+        break;
       default:
         break;
     }
@@ -301,6 +335,7 @@ void platformCreateWindow(int width, int height) {
     exit(1);
   }
   installEndSignalHandlers();
+  SDL_StopTextInput();  // on only while an edit field is open
   sdl.window = SDL_CreateWindow("", 20, 40, width, height, SDL_WINDOW_HIDDEN);
   if (!sdl.window) {
     fprintf(stderr, "quillrune: cannot open the window: %s\n", SDL_GetError());
@@ -426,6 +461,22 @@ int platformChooseFromList(const char* sjisTitle, const std::string* sjisLines, 
     fprintf(stderr, "%s %d %s\n", i == selected ? "*" : " ", i, platformSjisToUtf8(sjisLines[i]).c_str());
   return -1;
 }
+
+void platformStartTextInput(int x, int y, int width, int height) {
+  SDL_Rect line{x, y + clientTop(), width, height};
+  SDL_SetTextInputRect(&line);
+  sdl.textInput = true;
+  sdl.composition.clear();
+  SDL_StartTextInput();
+}
+
+void platformStopTextInput() {
+  SDL_StopTextInput();
+  sdl.textInput = false;
+  sdl.composition.clear();
+}
+
+std::string platformCompositionText() { return sdl.composition; }
 
 void platformPointerPosition(int* x, int* y) {
   *x = sdl.pointerX;
