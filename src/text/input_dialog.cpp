@@ -155,13 +155,16 @@ void onKey(InputDialog& d, uint32_t key) {
 
 // The character boundary nearest to a point of the edit line.
 size_t caretAt(const InputDialog& d, const InputDialogLayout& l, int x) {
-  int textX = l.fieldX + kFieldPadding - d.scroll;
+  int edge = l.fieldX + kFieldPadding - d.scroll;  // the left edge of character i
   size_t best = 0;
   int bestDistance = INT_MAX;
-  for (size_t i = 0;; i = nextCharacter(d.answer, i)) {
-    int distance = std::abs(textX + widthOf(d.answer.substr(0, i)) - x);
+  for (size_t i = 0;;) {
+    int distance = std::abs(edge - x);
     if (distance < bestDistance) best = i, bestDistance = distance;
     if (i >= d.answer.size()) break;
+    size_t next = nextCharacter(d.answer, i);
+    edge += widthOf(d.answer.substr(i, next - i));
+    i = next;
   }
   return best;
 }

@@ -115,8 +115,10 @@ TEST_F(SdlTextInput, TheCompositionShowsInTheDialogTheWindowPresents) {
   UiCanvas canvas(l.width, l.height);
   drawInputDialog(dialog, canvas);
   platformSetPopup(canvas.pixels.data(), 0, 0, l.width, l.height);
-  platformWaitMessage(platformTicks() + 50);  // presents the window
-  platformWaitMessage(platformTicks() + 50);
+  // The window is presented once a display refresh has passed.
+  takeMessages();
+  platformSleep(40);
+  platformSleep(0);
 
   // Read the presented frame back: the client area lies below the menu
   // strip, which this test leaves empty.
@@ -130,6 +132,7 @@ TEST_F(SdlTextInput, TheCompositionShowsInTheDialogTheWindowPresents) {
   int textX = l.fieldX + 3, textY = l.fieldY + (l.fieldHeight - 12) / 2;
   int compositionWidth = uiTextWidth(platformUtf8ToSjis("にほん").c_str());
   auto at = [&](int x, int y) { return frame[(size_t)y * width + x] & 0xFFFFFF; };
+  ASSERT_EQ(at(100, 10), kUiTitleBar);  // the dialog is on the screen
   for (int x = textX; x < textX + compositionWidth; x++) EXPECT_EQ(at(x, textY + 12), 0u) << x;  // its underline
   int ink = 0;
   for (int y = textY; y < textY + 12; y++)
