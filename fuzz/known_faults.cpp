@@ -2,6 +2,8 @@
 
 #include <string>
 
+#include "ascii_case.h"
+
 namespace {
 
 bool isWordByte(char c) {
@@ -17,9 +19,7 @@ const char* const kKnownFaultCommands[] = {
 }  // namespace
 
 bool hitsKnownFault(const uint8_t* data, size_t size) {
-  std::string text(reinterpret_cast<const char*>(data), size);
-  for (char& c : text)
-    if (c >= 'A' && c <= 'Z') c = (char)(c + 32);
+  std::string text = asciiLowercase(std::string(reinterpret_cast<const char*>(data), size));
   for (const char* command : kKnownFaultCommands) {
     std::string word = command;
     for (size_t at = text.find(word); at != std::string::npos; at = text.find(word, at + 1)) {

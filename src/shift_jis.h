@@ -3,10 +3,25 @@
 // bundled plug-ins (header only, so a plug-in needs nothing linked in).
 #pragma once
 #include <cstddef>
+#include <string>
 #include <string_view>
+
+#include "ascii_case.h"
 
 // A byte that starts a two-byte character.
 inline bool isSjisLeadByte(unsigned char b) { return (b >= 0x81 && b <= 0x9F) || (b >= 0xE0 && b <= 0xFC); }
+
+// ASCII letters in lower case; the second byte of a two-byte character may
+// look like a letter and keeps its value.
+inline std::string asciiLowercaseSjis(std::string text) {
+  for (size_t i = 0; i < text.size(); i++) {
+    if (isSjisLeadByte((unsigned char)text[i]) && i + 1 < text.size())
+      i++;
+    else
+      text[i] = asciiLower(text[i]);
+  }
+  return text;
+}
 
 // True when the bytes are well-formed UTF-8 (ASCII text is). A Shift_JIS
 // name with Japanese characters almost never is.

@@ -60,13 +60,8 @@ class ArchiveTest : public ::testing::Test {
     std::string path;
     if (!extractFromArchive(name.c_str(), path)) return "(none)";
     if (copyPath) *copyPath = path;
-    FILE* f = platformOpenFile(path.c_str(), "rb");
-    if (!f) return "(copy missing)";
     std::string bytes;
-    char buffer[4096];
-    size_t n;
-    while ((n = fread(buffer, 1, sizeof buffer, f)) > 0) bytes.append(buffer, n);
-    fclose(f);
+    if (!platformReadWholeFile(path.c_str(), bytes)) return "(copy missing)";
     return bytes;
   }
 };

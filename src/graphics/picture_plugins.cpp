@@ -18,18 +18,6 @@ namespace {
 
 constexpr int64_t kLargestPicture = 512LL * 1024 * 1024;
 
-std::string lowerAscii(const std::string& text) {
-  std::string out = text;
-  for (size_t i = 0; i < out.size(); i++) {
-    unsigned char c = (unsigned char)out[i];
-    if (isSjisLeadByte(c) && i + 1 < out.size())
-      i++;
-    else if (c >= 'A' && c <= 'Z')
-      out[i] = (char)(c + 32);
-  }
-  return out;
-}
-
 void putLe(std::vector<uint8_t>& out, size_t at, uint32_t value, int bytes) {
   for (int i = 0; i < bytes; i++) out[at + i] = (uint8_t)(value >> (8 * i));
 }
@@ -97,7 +85,7 @@ int decodeWithPlugin(DibImage& image, const char* file, const char* plugin) {
 void cmdSpi(int) {
   Engine& e = *theEngine;
   if (e.spiCount >= kSpiCapacity) scriptErrorf("エラー", "SPI設定が多すぎます。");
-  e.spiEntries[e.spiCount++] = lowerAscii(readString());
+  e.spiEntries[e.spiCount++] = asciiLowercaseSjis(readString());
 }
 
 void clearSpiEntries() {

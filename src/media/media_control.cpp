@@ -34,25 +34,12 @@ uint32_t sendMci(char* reply, size_t replySize, const char* format, ...) {
 // more than a file name; such a name is taken for a missing file.
 bool quotable(const char* path) { return strchr(path, '"') == nullptr; }
 
-// Lower-cases ASCII letters; the second byte of a Japanese character stays.
-std::string lowerAscii(const std::string& text) {
-  std::string out = text;
-  for (size_t i = 0; i < out.size(); i++) {
-    unsigned char c = (unsigned char)out[i];
-    if (isSjisLeadByte(c) && i + 1 < out.size())
-      i++;
-    else if (c >= 'A' && c <= 'Z')
-      out[i] = (char)(c + 32);
-  }
-  return out;
-}
-
 // What follows the last dot of the file's own name (not of a folder), lower case.
 std::string extensionOf(const char* path) {
   std::string p = path;
   size_t slash = p.find_last_of("/\\"), dot = p.rfind('.');
   if (dot == std::string::npos || (slash != std::string::npos && dot < slash)) return "";
-  return lowerAscii(p.substr(dot + 1));
+  return asciiLowercaseSjis(p.substr(dot + 1));
 }
 
 // The first sound-press registration for an extension: its library, or "".
@@ -416,7 +403,7 @@ void cmdCdfadeout(int) { theEngine->cdFadeTime = readNumber(); }
 void cmdSoundpressplgin(int) {
   Engine& e = *theEngine;
   if (e.soundPressCount >= kSoundPressCapacity) scriptErrorf("エラー", "Sound press plug-in設定が多すぎます。");
-  e.soundPressEntries[e.soundPressCount++] = lowerAscii(readString());
+  e.soundPressEntries[e.soundPressCount++] = asciiLowercaseSjis(readString());
 }
 
 static const CommandEntry mediaCommands[] = {

@@ -32,7 +32,7 @@ struct Mp3Stream {
   unsigned char inChunk[kChunkSize];
   unsigned char outBlock[kBlockSize];
   // The input stream record: the file's bytes and the read position.
-  std::vector<unsigned char> bytes;
+  std::string bytes;
   size_t readPosition = 0;
   std::string path;
   bool loop = false;
@@ -94,19 +94,8 @@ void waveOutDone(int, void* instance, PlatformWaveBuffer* header) {
 }
 
 bool readWholeFile(Mp3Stream& s) {
-  s.bytes.clear();
   s.readPosition = 0;
-  FILE* file = fopen(s.path.c_str(), "rb");
-  if (!file) return false;
-  bool ok = fseek(file, 0, SEEK_END) == 0;
-  long size = ok ? ftell(file) : -1;
-  ok = ok && size >= 0 && (size_t)size <= kLargestMp3 && fseek(file, 0, SEEK_SET) == 0;
-  if (ok) {
-    s.bytes.resize((size_t)size);
-    s.bytes.resize(fread(s.bytes.data(), 1, (size_t)size, file));
-  }
-  fclose(file);
-  return ok;
+  return platformReadWholeFile(s.path.c_str(), s.bytes, kLargestMp3);
 }
 
 // One play pass; false when the file cannot be played at all.
@@ -175,7 +164,7 @@ void mp3ThreadMain(void* argument) {
   std::shared_ptr<Mp3Stream> keep = std::move(s.self);
   for (;;) {
     bool played = playPass(s);
-    std::vector<unsigned char>().swap(s.bytes);
+    std::string().swap(s.bytes);
     if (!played || s.stopRequest || !s.loop) break;
   }
 }

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "ascii_case.h"
 #include "script/script.h"
 
 namespace {
@@ -11,18 +12,11 @@ namespace {
 constexpr const char* kFileName = "Qrunflog.dat";
 constexpr uint8_t kMask = 0xB7;
 
-std::string upperCase(const std::string& name) {
-  std::string upper = name;
-  for (char& c : upper)
-    if (c >= 'a' && c <= 'z') c = (char)(c - 32);
-  return upper;
-}
-
 }  // namespace
 
 bool fileLogContains(const std::string& name) {
   Engine& e = *theEngine;
-  std::string upper = upperCase(name);
+  std::string upper = asciiUppercase(name);
   for (int i = 0; i < e.fileLogCount; i++)
     if (e.fileLog[i] == upper) return true;
   return false;
@@ -32,7 +26,7 @@ void recordFile(const std::string& name) {
   Engine& e = *theEngine;
   if (!e.fileLogEnabled || fileLogContains(name)) return;
   if (e.fileLogCount >= Engine::kFileLogCapacity) return;
-  e.fileLog[e.fileLogCount++] = upperCase(name);
+  e.fileLog[e.fileLogCount++] = asciiUppercase(name);
 }
 
 void loadFileLog() {

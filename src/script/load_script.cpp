@@ -5,6 +5,7 @@
 #include <cstring>
 #include <string>
 
+#include "ascii_case.h"
 #include "script/script.h"
 #include "script/script_key.h"
 #include "script/script_files.h"
@@ -50,9 +51,7 @@ void consider(std::string& slot, const std::string& entry, const std::string& wa
 ScriptFiles findScriptFiles() {
   ScriptFiles found;
   for (const std::string& entry : platformListFolder(".")) {
-    std::string lower = entry;
-    for (char& c : lower)
-      if (c >= 'A' && c <= 'Z') c = (char)(c + 32);
+    std::string lower = asciiLowercase(entry);
     if (lower == "qrun_sec.dat") consider(found.keyed, entry, lower);
     if (lower == "qrunipt.dat") consider(found.masked, entry, lower);
     int number = scriptFileNumber(entry);

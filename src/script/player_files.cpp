@@ -21,13 +21,5 @@ bool writePlayerFile(const char* name, const std::string& bytes) {
 }
 
 bool readPlayerFile(const char* name, std::string& bytes) {
-  bytes.clear();
-  FILE* f = platformOpenFile(name, "rb");
-  if (!f) return false;
-  char buffer[65536];
-  size_t n;
-  while (bytes.size() < kLargestPlayerFile && (n = fread(buffer, 1, sizeof buffer, f)) > 0) bytes.append(buffer, n);
-  bool ok = !ferror(f);  // a folder of that name opens but cannot be read
-  fclose(f);
-  return ok;
+  return platformReadWholeFile(name, bytes, kLargestPlayerFile);
 }

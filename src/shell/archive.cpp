@@ -6,30 +6,9 @@
 #include <cstdio>
 #include <cstring>
 
-#include "ascii_case.h"
 #include "script/script.h"
 #include "shell/archive.h"
 #include "shell/archive_abi.h"
-
-namespace {
-
-
-// Lower-cases ASCII letters only: the second byte of a Japanese character
-// may look like a letter and must keep its value.
-std::string lowerAscii(const std::string& text) {
-  std::string out = text;
-  for (size_t i = 0; i < out.size(); i++) {
-    unsigned char c = (unsigned char)out[i];
-    if (isSjisLeadByte(c) && i + 1 < out.size()) {
-      i++;
-    } else {
-      out[i] = asciiLower((char)c);
-    }
-  }
-  return out;
-}
-
-}  // namespace
 
 std::string fileBaseName(const char* name) {
   size_t start = 0, n = strlen(name);
@@ -79,7 +58,7 @@ bool extractWith(const std::string& entry, const char* name) {
 void cmdArc(int) {
   Engine& e = *theEngine;
   if (e.archiveCount >= kArchiveCapacity) scriptErrorf("エラー", "SPI設定が多すぎます。");
-  e.archiveEntries[e.archiveCount++] = lowerAscii(readString());
+  e.archiveEntries[e.archiveCount++] = asciiLowercaseSjis(readString());
 }
 
 void clearArchiveEntries() {

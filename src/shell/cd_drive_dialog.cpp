@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "ascii_case.h"
 #include "media/media.h"
 #include "script/engine_text.h"
 #include "shell/shell.h"
@@ -318,8 +319,7 @@ void runCdDriveDialog() {
 
 bool cdDriveDevice(const char* root, std::string& deviceOrImage) {
   if (!root || strlen(root) != 3 || root[1] != ':' || root[2] != '\\') return false;
-  char letter = root[0];
-  if (letter >= 'a' && letter <= 'z') letter = (char)(letter - 32);
+  char letter = asciiUpper(root[0]);
   int index = letter - kFirstLetter;
   if (index < 0 || index >= kCdDriveLineCapacity - 1) return false;
   std::string sources[kCdDriveLineCapacity - 1];

@@ -109,15 +109,11 @@ std::string encodeEnvData() {
 }
 
 void readEnvData() {
-  FILE* f = platformOpenFile(kFileName, "rb");
-  if (!f) return;
-  // One byte more than the longest good file, so that an overlong text is
-  // seen as such.
-  char buffer[kLongestFile + 1];
-  size_t got = fread(buffer, 1, sizeof buffer, f);
-  fclose(f);
+  // A file longer than the longest good one is not one of ours.
+  std::string bytes;
+  if (!platformReadWholeFile(kFileName, bytes, kLongestFile)) return;
   EnvSettings settings;
-  if (!decodeEnvData(std::string(buffer, got), settings)) return;
+  if (!decodeEnvData(bytes, settings)) return;
   applySettings(settings);
 }
 

@@ -10,6 +10,7 @@
 #include <cstdio>
 
 #include "platform/common/media_decode.h"
+#include "platform/common/read_file.h"
 
 struct MidiSong {
   fluid_player_t* player;
@@ -131,13 +132,8 @@ std::string findSoundFont() {
 
 MidiSong* openMidiSong(const std::string& path) {
   std::lock_guard<std::recursive_mutex> making(mixerProducerLock());
-  FILE* file = fopen(path.c_str(), "rb");
-  if (!file) return nullptr;
   std::string bytes;
-  char buffer[65536];
-  size_t n;
-  while ((n = fread(buffer, 1, sizeof buffer, file)) > 0 && bytes.size() < (64u << 20)) bytes.append(buffer, n);
-  fclose(file);
+  if (!readWholeFileAt(path, bytes, 64u << 20)) return nullptr;
   // A standard MIDI file begins "MThd" (or is wrapped in a RIFF "RMID").
   if (bytes.size() < 14 || (bytes.compare(0, 4, "MThd") != 0 && bytes.compare(0, 4, "RIFF") != 0)) return nullptr;
   if (activeSong || !readySynth()) return nullptr;
