@@ -5,13 +5,13 @@
 # a target finds a crash, a leak, a time-out or a runaway allocation; the
 # input that did it is left in build-fuzz/artifacts/.
 #   bash tools/run-fuzz.sh [SECONDS] [TARGET...]
-# Targets: script bmp image_tag envdata archive (default: all).
+# Targets: script bmp image_tag envdata archive save_slot (default: all).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 seconds=${1:-20}
 shift || true
 targets=("$@")
-[ ${#targets[@]} -eq 0 ] && targets=(script bmp image_tag envdata archive)
+[ ${#targets[@]} -eq 0 ] && targets=(script bmp image_tag envdata archive save_slot)
 case "$seconds" in '' | *[!0-9]*) echo "usage: bash tools/run-fuzz.sh [SECONDS] [TARGET...]" >&2; exit 4 ;; esac
 
 bash tools/install-deps.sh
