@@ -224,4 +224,4 @@ const CommandEntry buttonCommands[] = {
 
 }  // namespace
 
-const CommandTable buttonCommandTable = {buttonCommands, sizeof buttonCommands / sizeof buttonCommands[0]};
+const CommandTable buttonCommandTable = commandTable(buttonCommands);

@@ -9,7 +9,6 @@
 #include "graphics/blend_kernels.h"
 #include "graphics/effect_steps.h"
 #include "graphics/graphics.h"
-#include "graphics/graphics_commands.h"
 #include "script/script.h"
 #include "shell/shell.h"
 
@@ -301,7 +300,7 @@ void runEffect(int32_t kind, int32_t duration, const std::string& mask, const Di
   if (kind != 1) platformSleep((uint32_t)std::max(e.effectBlank, 0));
 }
 
-void effectCommand(int) {
+static void cmdEffect(int) {
   Engine& e = *theEngine;
   int32_t number = readNumber();
   if (number < 2 || number > 255) scriptErrorf("パラメータエラー", "effect命令の第一パラメータは2～255です。");
@@ -317,4 +316,10 @@ void effectCommand(int) {
   }
 }
 
-void effectblankCommand(int) { theEngine->effectBlank = readNumber(); }
+static void cmdEffectblank(int) { theEngine->effectBlank = readNumber(); }
+
+const CommandEntry effectCommands[] = {
+    {"effect", MODE_DEFINE, cmdEffect},
+    {"effectblank", MODE_DEFINE, cmdEffectblank},
+};
+const CommandTable effectCommandTable = commandTable(effectCommands);

@@ -42,7 +42,6 @@ bool decodeBmpBytes(const std::vector<uint8_t>& file, DibImage& image);
 int decodeWithPlugin(DibImage& image, const char* file, const char* plugin);
 // The plug-in registered for an extension (lower case), or "".
 std::string pictureDecoderFor(const std::string& extension);
-void cmdSpi(int);
 void clearSpiEntries();
 
 // Image tags

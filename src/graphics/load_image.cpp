@@ -5,7 +5,6 @@
 
 #include "ascii_case.h"
 #include "graphics/graphics.h"
-#include "graphics/graphics_commands.h"
 #include "script/script.h"
 #include "shell/archive.h"
 
@@ -177,10 +176,15 @@ void loadImage(ImageSlot& slot, const char* tagText) {
   if (!slot.present) scriptErrorf("エラー", "ロード失敗!");
 }
 
-void transmodeCommand(int) {
+static void cmdTransmode(int) {
   std::string word = readToken();
   Engine& e = *theEngine;
   if (word == "leftup") e.defaultTransMode = TRANS_LEFTUP;
   if (word == "copy") e.defaultTransMode = TRANS_COPY;
   if (word == "alpha") e.defaultTransMode = TRANS_ALPHA;
 }
+
+const CommandEntry imageTagCommands[] = {
+    {"transmode", MODE_DEFINE, cmdTransmode},
+};
+const CommandTable imageTagCommandTable = commandTable(imageTagCommands);

@@ -82,7 +82,7 @@ int decodeWithPlugin(DibImage& image, const char* file, const char* plugin) {
   return 1;
 }
 
-void cmdSpi(int) {
+static void cmdSpi(int) {
   Engine& e = *theEngine;
   if (e.spiCount >= kSpiCapacity) scriptErrorf("エラー", "SPI設定が多すぎます。");
   e.spiEntries[e.spiCount++] = asciiLowercaseSjis(readString());
@@ -93,3 +93,8 @@ void clearSpiEntries() {
   for (int i = 0; i < e.spiCount; i++) e.spiEntries[i].clear();
   e.spiCount = 0;
 }
+
+const CommandEntry pictureDecoderCommands[] = {
+    {"spi", MODE_DEFINE, cmdSpi},
+};
+const CommandTable pictureDecoderCommandTable = commandTable(pictureDecoderCommands);

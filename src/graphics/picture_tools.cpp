@@ -6,7 +6,6 @@
 
 #include "ascii_case.h"
 #include "graphics/graphics.h"
-#include "graphics/graphics_commands.h"
 #include "script/script.h"
 #include "shell/archive.h"
 #include "text/text.h"
@@ -125,7 +124,7 @@ bool rowTransparent(ImageSlot& mask, int32_t y) {
 
 }  // namespace
 
-void monocroCommand(int) {
+static void cmdMonocro(int) {
   Engine& e = *theEngine;
   skipBlanks();
   char c = e.scriptText[e.scriptPos];
@@ -145,12 +144,12 @@ void monocroCommand(int) {
   markWholeScreen();
 }
 
-void negaCommand(int) {
+static void cmdNega(int) {
   theEngine->negaMode = readNumber();
   markWholeScreen();
 }
 
-void talCommand(int) {
+static void cmdTal(int) {
   Engine& e = *theEngine;
   hideTextWindow();
   skipBlanks();
@@ -170,7 +169,7 @@ void talCommand(int) {
   applyPendingEffect();
 }
 
-void barCommand(int) {
+static void cmdBar(int) {
   Engine& e = *theEngine;
   int32_t id = readGaugeId();
   GaugeEntry g;
@@ -193,11 +192,11 @@ void barCommand(int) {
   markGauge(g);
 }
 
-void barclearCommand(int) {
+static void cmdBarclear(int) {
   for (GaugeEntry& g : theEngine->gauges) g.x = -1;
 }
 
-void prnumCommand(int) {
+static void cmdPrnum(int) {
   Engine& e = *theEngine;
   int32_t id = readNumberDisplayId();
   NumberDisplay d;
@@ -218,14 +217,14 @@ void prnumCommand(int) {
   markNumber(d);
 }
 
-void prnumclearCommand(int) {
+static void cmdPrnumclear(int) {
   for (NumberDisplay& d : theEngine->numberDisplays) d.x = -1;
 }
 
-void quakexCommand(int) { quake(true); }
-void quakeyCommand(int) { quake(false); }
+static void cmdQuakex(int) { quake(true); }
+static void cmdQuakey(int) { quake(false); }
 
-void bw2aCommand(int) {
+static void cmdBw2a(int) {
   // Only the base name: the pictures are read from the game folder and
   // written into its folder "out", never elsewhere.
   std::string base = fileBaseName(readString().c_str());
@@ -258,3 +257,17 @@ void bw2aCommand(int) {
   platformMakeFolder("out");
   writeBmpFile(out.image, ("out/" + base + ".bmp").c_str());
 }
+
+const CommandEntry pictureToolCommands[] = {
+    {"monocro", MODE_GAME, cmdMonocro},
+    {"nega", MODE_GAME, cmdNega},
+    {"tal", MODE_GAME, cmdTal},
+    {"bar", MODE_GAME, cmdBar},
+    {"barclear", MODE_GAME, cmdBarclear},
+    {"prnum", MODE_GAME, cmdPrnum},
+    {"prnumclear", MODE_GAME, cmdPrnumclear},
+    {"quakex", MODE_GAME, cmdQuakex},
+    {"quakey", MODE_GAME, cmdQuakey},
+    {"bw2a", MODE_BOTH, cmdBw2a},
+};
+const CommandTable pictureToolCommandTable = commandTable(pictureToolCommands);

@@ -6,7 +6,6 @@
 
 #include "ascii_case.h"
 #include "graphics/graphics.h"
-#include "graphics/graphics_commands.h"
 #include "script/script.h"
 #include "text/text.h"
 
@@ -77,10 +76,10 @@ void loadSprite(bool visible) {
   }
 }
 
-void lspCommand(int) { loadSprite(true); }
-void lsphCommand(int) { loadSprite(false); }
+void cmdLsp(int) { loadSprite(true); }
+void cmdLsph(int) { loadSprite(false); }
 
-void cspCommand(int) {
+void cmdCsp(int) {
   hideTextWindow();
   int32_t n = readNumber();
   if (n == -1) {
@@ -91,7 +90,7 @@ void cspCommand(int) {
   clearSprite(n);
 }
 
-void vspCommand(int) {
+void cmdVsp(int) {
   Engine& e = *theEngine;
   hideTextWindow();
   int32_t n = readDefinedSprite();
@@ -127,8 +126,8 @@ void moveSprite(bool relative) {
   }
 }
 
-void mspCommand(int) { moveSprite(true); }
-void amspCommand(int) { moveSprite(false); }
+void cmdMsp(int) { moveSprite(true); }
+void cmdAmsp(int) { moveSprite(false); }
 
 // Reads the letter of a standing picture: 0, 1, 2 for l, c, r; 3 for a when allowed.
 int readStandLetter(bool allowAll) {
@@ -147,7 +146,7 @@ int readStandLetter(bool allowAll) {
   scriptErrorf("エラー", "立ち絵の位置%sは使えません（l、c、r）。", shown);
 }
 
-void ldCommand(int) {
+void cmdLd(int) {
   Engine& e = *theEngine;
   hideTextWindow();
   int i = readStandLetter(false);
@@ -166,7 +165,7 @@ void ldCommand(int) {
   applyPendingEffect();
 }
 
-void clCommand(int) {
+void cmdCl(int) {
   hideTextWindow();
   int i = readStandLetter(true);
   for (int k = 0; k < 3; k++)
@@ -202,7 +201,7 @@ void loadBackgroundPicture(const std::string& tag) {
   bg.image.bits.swap(centred.image.bits);
 }
 
-void bgCommand(int) {
+void cmdBg(int) {
   Engine& e = *theEngine;
   hideTextWindow();
   skipBlanks();
@@ -235,7 +234,7 @@ void bgCommand(int) {
   applyPendingEffect();
 }
 
-void bgaliaCommand(int) {
+void cmdBgalia(int) {
   Engine& e = *theEngine;
   int32_t x = readNumber();
   expectComma();
@@ -254,42 +253,28 @@ void bgaliaCommand(int) {
   e.backgroundAreaHeight = h;
 }
 
-void humanzCommand(int) {
+void cmdHumanz(int) {
   int32_t n = readNumber();
   if (n < 0 || n > 255) scriptErrorf("エラー", "humanz指定が範囲外です。");
   theEngine->humanZ = n;
 }
 
-void printCommand(int) { applyPendingEffect(); }
+void cmdPrint(int) { applyPendingEffect(); }
 
 
-const CommandEntry graphicsCommands[] = {
-    {"transmode", MODE_DEFINE, transmodeCommand},
-    {"spi", MODE_DEFINE, cmdSpi},
-    {"effect", MODE_DEFINE, effectCommand},
-    {"effectblank", MODE_DEFINE, effectblankCommand},
-    {"bgalia", MODE_DEFINE, bgaliaCommand},
-    {"humanz", MODE_DEFINE, humanzCommand},
-    {"bg", MODE_GAME, bgCommand},
-    {"ld", MODE_GAME, ldCommand},
-    {"cl", MODE_GAME, clCommand},
-    {"print", MODE_GAME, printCommand},
-    {"lsp", MODE_GAME, lspCommand},
-    {"lsph", MODE_GAME, lsphCommand},
-    {"csp", MODE_GAME, cspCommand},
-    {"vsp", MODE_GAME, vspCommand},
-    {"msp", MODE_GAME, mspCommand},
-    {"amsp", MODE_GAME, amspCommand},
-    {"monocro", MODE_GAME, monocroCommand},
-    {"nega", MODE_GAME, negaCommand},
-    {"tal", MODE_GAME, talCommand},
-    {"bar", MODE_GAME, barCommand},
-    {"barclear", MODE_GAME, barclearCommand},
-    {"prnum", MODE_GAME, prnumCommand},
-    {"prnumclear", MODE_GAME, prnumclearCommand},
-    {"quakex", MODE_GAME, quakexCommand},
-    {"quakey", MODE_GAME, quakeyCommand},
-    {"bw2a", MODE_BOTH, bw2aCommand},
+const CommandEntry sceneCommands[] = {
+    {"bgalia", MODE_DEFINE, cmdBgalia},
+    {"humanz", MODE_DEFINE, cmdHumanz},
+    {"bg", MODE_GAME, cmdBg},
+    {"ld", MODE_GAME, cmdLd},
+    {"cl", MODE_GAME, cmdCl},
+    {"print", MODE_GAME, cmdPrint},
+    {"lsp", MODE_GAME, cmdLsp},
+    {"lsph", MODE_GAME, cmdLsph},
+    {"csp", MODE_GAME, cmdCsp},
+    {"vsp", MODE_GAME, cmdVsp},
+    {"msp", MODE_GAME, cmdMsp},
+    {"amsp", MODE_GAME, cmdAmsp},
 };
 
 }  // namespace
@@ -319,7 +304,7 @@ bool stepAnimation(ImageSlot& slot, uint32_t now) {
   return true;
 }
 
-const CommandTable graphicsCommandTable = {graphicsCommands, sizeof graphicsCommands / sizeof graphicsCommands[0]};
+const CommandTable sceneCommandTable = commandTable(sceneCommands);
 
 void applyPendingEffect() {
   Engine& e = *theEngine;

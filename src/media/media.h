@@ -48,17 +48,3 @@ int stopMp3();
 // Video in the window; blocks until it ends (or a permitted click).
 int playAvi(const char* name, int clickStops);
 void stopAvi();
-
-// Commands.
-void cmdPlay(int);
-void cmdPlayonce(int);
-void cmdStop(int);
-void cmdPlaystop(int);
-void cmdWave(int);
-void cmdWaveloop(int);
-void cmdWavestop(int);
-void cmdCdfadeout(int);
-void cmdSoundpressplgin(int);
-void cmdMp3(int);
-void cmdMp3loop(int);
-void cmdAvi(int);

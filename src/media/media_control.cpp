@@ -369,21 +369,21 @@ void playMusic(int loop) {
 
 }  // namespace
 
-void cmdPlay(int) { playMusic(1); }
-void cmdPlayonce(int) { playMusic(0); }
+static void cmdPlay(int) { playMusic(1); }
+static void cmdPlayonce(int) { playMusic(0); }
 
-void cmdStop(int) {
+static void cmdStop(int) {
   stopCd();
   stopMidi();
   stopWave();
 }
 
-void cmdPlaystop(int) {
+static void cmdPlaystop(int) {
   stopCd();
   stopMidi();
 }
 
-void cmdWave(int) {
+static void cmdWave(int) {
   std::string name = readString();
   if (name.empty())
     stopWave();
@@ -391,22 +391,22 @@ void cmdWave(int) {
     playWave(name.c_str(), 0);
 }
 
-void cmdWaveloop(int) {
+static void cmdWaveloop(int) {
   std::string name = readString();
   playWave(name.c_str(), 1);
 }
 
-void cmdWavestop(int) { stopWave(); }
+static void cmdWavestop(int) { stopWave(); }
 
-void cmdCdfadeout(int) { theEngine->cdFadeTime = readNumber(); }
+static void cmdCdfadeout(int) { theEngine->cdFadeTime = readNumber(); }
 
-void cmdSoundpressplgin(int) {
+static void cmdSoundpressplgin(int) {
   Engine& e = *theEngine;
   if (e.soundPressCount >= kSoundPressCapacity) scriptErrorf("エラー", "Sound press plug-in設定が多すぎます。");
   e.soundPressEntries[e.soundPressCount++] = asciiLowercaseSjis(readString());
 }
 
-static const CommandEntry mediaCommands[] = {
+const CommandEntry soundCommands[] = {
     {"play", MODE_GAME, cmdPlay},
     {"playonce", MODE_GAME, cmdPlayonce},
     {"stop", MODE_GAME, cmdStop},
@@ -416,8 +416,5 @@ static const CommandEntry mediaCommands[] = {
     {"wavestop", MODE_GAME, cmdWavestop},
     {"cdfadeout", MODE_DEFINE, cmdCdfadeout},
     {"soundpressplgin", MODE_DEFINE, cmdSoundpressplgin},
-    {"mp3", MODE_GAME, cmdMp3},
-    {"mp3loop", MODE_GAME, cmdMp3loop},
-    {"avi", MODE_GAME, cmdAvi},
 };
-const CommandTable mediaCommandTable = {mediaCommands, sizeof mediaCommands / sizeof mediaCommands[0]};
+const CommandTable soundCommandTable = commandTable(soundCommands);

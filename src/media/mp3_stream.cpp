@@ -226,12 +226,12 @@ int playMp3(const char* name, int loop) {
   return 1;
 }
 
-void cmdMp3(int) {
+static void cmdMp3(int) {
   std::string name = readString();
   playMp3(name.c_str(), 0);
 }
 
-void cmdMp3loop(int) {
+static void cmdMp3loop(int) {
   std::string name = readString();
   playMp3(name.c_str(), 1);
 }
@@ -245,3 +245,9 @@ void releaseMedia() {
   e.mp3Name[0] = 0;
   platformMediaCloseAll();
 }
+
+const CommandEntry mp3Commands[] = {
+    {"mp3", MODE_GAME, cmdMp3},
+    {"mp3loop", MODE_GAME, cmdMp3loop},
+};
+const CommandTable mp3CommandTable = commandTable(mp3Commands);

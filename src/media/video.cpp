@@ -77,9 +77,14 @@ int playAvi(const char* name, int clickStops) {
   return 1;
 }
 
-void cmdAvi(int) {
+static void cmdAvi(int) {
   std::string name = readString();
   expectComma();
   int32_t clickStops = readNumber();
   playAvi(name.c_str(), clickStops);
 }
+
+const CommandEntry videoCommands[] = {
+    {"avi", MODE_GAME, cmdAvi},
+};
+const CommandTable videoCommandTable = commandTable(videoCommands);

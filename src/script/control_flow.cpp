@@ -143,4 +143,4 @@ static const CommandEntry controlCommands[] = {
     {"goto", MODE_BOTH, cmdGoto},     {"skip", MODE_BOTH, cmdSkip}, {"gosub", MODE_BOTH, cmdGosub},
     {"return", MODE_BOTH, cmdReturn}, {"if", MODE_BOTH, cmdIf},     {"notif", MODE_BOTH, cmdNotif},
 };
-const CommandTable controlCommandTable = {controlCommands, sizeof controlCommands / sizeof controlCommands[0]};
+const CommandTable controlCommandTable = commandTable(controlCommands);

@@ -28,11 +28,13 @@ inline char at(int32_t pos) { return theEngine->scriptText[pos]; }
 const std::unordered_map<std::string, const CommandEntry*>& commandIndex() {
   static std::unordered_map<std::string, const CommandEntry*> index = [] {
     std::unordered_map<std::string, const CommandEntry*> built;
-    const CommandTable* tables[] = {&variableCommandTable, &controlCommandTable, &interpreterCommandTable,
-                                    &graphicsCommandTable, &textCommandTable,    &waitCommandTable, &textDisplayCommandTable,
-                                    &selectionCommandTable, &systemMenuCommandTable, &lookbackCommandTable,
-                                    &shellCommandTable, &mediaCommandTable, &buttonCommandTable, &saveCommandTable,
-                                    &inputCommandTable};
+    const CommandTable* tables[] = {
+        &variableCommandTable,   &controlCommandTable,        &interpreterCommandTable, &saveCommandTable,
+        &imageTagCommandTable,   &pictureDecoderCommandTable, &effectCommandTable,      &sceneCommandTable,
+        &pictureToolCommandTable, &buttonCommandTable,        &textWindowCommandTable,  &textDisplayCommandTable,
+        &waitCommandTable,       &selectionCommandTable,      &lookbackCommandTable,    &systemMenuCommandTable,
+        &inputCommandTable,      &windowCommandTable,         &archiveCommandTable,     &soundCommandTable,
+        &mp3CommandTable,        &videoCommandTable};
     for (const CommandTable* table : tables)
       for (int i = 0; i < table->count; i++)
         if (!built.emplace(table->entries[i].name, &table->entries[i]).second) commandRegisteredTwice(table->entries[i].name);
@@ -87,8 +89,7 @@ const CommandEntry interpreterCommands[] = {
 
 }  // namespace
 
-const CommandTable interpreterCommandTable = {interpreterCommands,
-                                              sizeof interpreterCommands / sizeof interpreterCommands[0]};
+const CommandTable interpreterCommandTable = commandTable(interpreterCommands);
 
 std::string buildTextLine() {
   Engine& e = *theEngine;

@@ -32,7 +32,7 @@ const CommandEntry saveCommands[] = {
 
 }  // namespace
 
-const CommandTable saveCommandTable = {saveCommands, sizeof saveCommands / sizeof saveCommands[0]};
+const CommandTable saveCommandTable = commandTable(saveCommands);
 
 void resetSaveMenuForPass() {
   Engine& e = *theEngine;

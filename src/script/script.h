@@ -95,7 +95,7 @@ void gameReset();
 std::string buildTextLine();
 void captureSavePoint();
 
-// Commands: each area keeps a table of its own.
+// Commands: each area keeps a table of its own, beside its handlers.
 enum CommandMode { MODE_BOTH, MODE_DEFINE, MODE_GAME };
 struct CommandEntry {
   const char* name;
@@ -106,18 +106,34 @@ struct CommandTable {
   const CommandEntry* entries;
   int count;
 };
+template <int N>
+constexpr CommandTable commandTable(const CommandEntry (&entries)[N]) {
+  return {entries, N};
+}
+// Script
 extern const CommandTable variableCommandTable;
 extern const CommandTable controlCommandTable;
 extern const CommandTable interpreterCommandTable;
-extern const CommandTable graphicsCommandTable;
-extern const CommandTable buttonCommandTable;
-extern const CommandTable inputCommandTable;
-extern const CommandTable textCommandTable;
-extern const CommandTable waitCommandTable;
-extern const CommandTable textDisplayCommandTable;
-extern const CommandTable selectionCommandTable;
-extern const CommandTable systemMenuCommandTable;
-extern const CommandTable lookbackCommandTable;
-extern const CommandTable shellCommandTable;
-extern const CommandTable mediaCommandTable;
 extern const CommandTable saveCommandTable;
+// Graphics
+extern const CommandTable imageTagCommandTable;
+extern const CommandTable pictureDecoderCommandTable;
+extern const CommandTable effectCommandTable;
+extern const CommandTable sceneCommandTable;
+extern const CommandTable pictureToolCommandTable;
+extern const CommandTable buttonCommandTable;
+// Text
+extern const CommandTable textWindowCommandTable;
+extern const CommandTable textDisplayCommandTable;
+extern const CommandTable waitCommandTable;
+extern const CommandTable selectionCommandTable;
+extern const CommandTable lookbackCommandTable;
+extern const CommandTable systemMenuCommandTable;
+extern const CommandTable inputCommandTable;
+// Shell
+extern const CommandTable windowCommandTable;
+extern const CommandTable archiveCommandTable;
+// Media
+extern const CommandTable soundCommandTable;
+extern const CommandTable mp3CommandTable;
+extern const CommandTable videoCommandTable;

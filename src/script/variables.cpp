@@ -255,4 +255,4 @@ static const CommandEntry variableCommands[] = {
     {"cmp", MODE_BOTH, cmdCmp},       {"intlimit", MODE_DEFINE, cmdIntlimit},
     {"numalias", MODE_DEFINE, cmdNumalias}, {"stralias", MODE_DEFINE, cmdStralias},
 };
-const CommandTable variableCommandTable = {variableCommands, sizeof variableCommands / sizeof variableCommands[0]};
+const CommandTable variableCommandTable = commandTable(variableCommands);

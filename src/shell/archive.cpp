@@ -55,7 +55,7 @@ bool extractWith(const std::string& entry, const char* name) {
 
 }  // namespace
 
-void cmdArc(int) {
+static void cmdArc(int) {
   Engine& e = *theEngine;
   if (e.archiveCount >= kArchiveCapacity) scriptErrorf("エラー", "SPI設定が多すぎます。");
   e.archiveEntries[e.archiveCount++] = asciiLowercaseSjis(readString());
@@ -107,3 +107,8 @@ bool findDataFile(const char* name, std::string& path, bool& isCopy) {
   isCopy = true;
   return true;
 }
+
+const CommandEntry archiveCommands[] = {
+    {"arc", MODE_DEFINE, cmdArc},
+};
+const CommandTable archiveCommandTable = commandTable(archiveCommands);

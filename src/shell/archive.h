@@ -34,8 +34,6 @@ int extractFromArchive(char (&path)[kArchivePathSize]);
 // The same for callers that keep names in strings.
 bool extractFromArchive(const char* name, std::string& extractedPath);
 
-// `arc "archive|plug-in"` (define block): registers an archive.
-void cmdArc(int defineMode);
 // Forgets the registered archives (every engine pass starts without any).
 void clearArchiveEntries();
 

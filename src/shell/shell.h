@@ -12,17 +12,6 @@
 // Called by `game` when the define block has run.
 void defineBlockEnded();
 
-// Window commands (window_commands.cpp).
-void cmdCaption(int);
-void cmdMesbox(int);
-void cmdMousecursor(int);
-void cmdMenuFull(int);
-void cmdMenuWindow(int);
-void cmdMenuClickPage(int);
-void cmdMenuClickDef(int);
-void cmdKillmenu(int);
-void cmdVersionstr(int);
-
 // A modal message box in the window (or the platform's, where there is
 // no window to draw in). Texts are Shift_JIS.
 MessageBoxAnswer showMessageBox(const char* sjisTitle, const char* sjisText, MessageBoxKind kind);

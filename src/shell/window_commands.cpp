@@ -24,12 +24,12 @@ void runMenuCommand(uint32_t id, uint32_t sleepMs) {
 
 }  // namespace
 
-void cmdCaption(int) {
+static void cmdCaption(int) {
   std::string text = readString();
   platformSetCaption(text.c_str());
 }
 
-void cmdMesbox(int) {
+static void cmdMesbox(int) {
   std::string message = readString();
   expectComma();
   std::string title = readString();
@@ -38,7 +38,7 @@ void cmdMesbox(int) {
   platformStartTimer(100);
 }
 
-void cmdMousecursor(int) {
+static void cmdMousecursor(int) {
   Engine& e = *theEngine;
   skipBlanks();
   char next = e.scriptText[e.scriptPos];
@@ -67,14 +67,14 @@ void forgetMouseCursor() {
   platformFreeCursor(old);
 }
 
-void cmdMenuFull(int) { runMenuCommand(MENU_FULL_SCREEN, 1); }
-void cmdMenuWindow(int) { runMenuCommand(MENU_WINDOW, 0); }
-void cmdMenuClickPage(int) { runMenuCommand(MENU_PAGE_MODE, 1); }
-void cmdMenuClickDef(int) { runMenuCommand(MENU_DISPLAY_DEFAULT, 1); }
+static void cmdMenuFull(int) { runMenuCommand(MENU_FULL_SCREEN, 1); }
+static void cmdMenuWindow(int) { runMenuCommand(MENU_WINDOW, 0); }
+static void cmdMenuClickPage(int) { runMenuCommand(MENU_PAGE_MODE, 1); }
+static void cmdMenuClickDef(int) { runMenuCommand(MENU_DISPLAY_DEFAULT, 1); }
 
-void cmdKillmenu(int) { deleteMenuEntry(readNumber()); }
+static void cmdKillmenu(int) { deleteMenuEntry(readNumber()); }
 
-void cmdVersionstr(int) {
+static void cmdVersionstr(int) {
   Engine& e = *theEngine;
   std::string version = readString();
   expectComma();
@@ -82,3 +82,20 @@ void cmdVersionstr(int) {
   snprintf(e.versionText, sizeof e.versionText, "%s", version.c_str());
   snprintf(e.creditText, sizeof e.creditText, "%s", credit.c_str());
 }
+
+// The auto-mode entry of the menu stays when the game asks for it.
+static void cmdModeExt(int) { theEngine->modeExt = 1; }
+
+const CommandEntry windowCommands[] = {
+    {"caption", MODE_BOTH, cmdCaption},
+    {"mesbox", MODE_BOTH, cmdMesbox},
+    {"mousecursor", MODE_BOTH, cmdMousecursor},
+    {"menu_full", MODE_GAME, cmdMenuFull},
+    {"menu_window", MODE_GAME, cmdMenuWindow},
+    {"menu_click_page", MODE_GAME, cmdMenuClickPage},
+    {"menu_click_def", MODE_GAME, cmdMenuClickDef},
+    {"killmenu", MODE_DEFINE, cmdKillmenu},
+    {"versionstr", MODE_DEFINE, cmdVersionstr},
+    {"mode_ext", MODE_DEFINE, cmdModeExt},
+};
+const CommandTable windowCommandTable = commandTable(windowCommands);

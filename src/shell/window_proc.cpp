@@ -108,21 +108,6 @@ bool pumpOneMessage() {
   return true;
 }
 
-static const CommandEntry shellCommands[] = {
-    {"caption", MODE_BOTH, cmdCaption},
-    {"mesbox", MODE_BOTH, cmdMesbox},
-    {"mousecursor", MODE_BOTH, cmdMousecursor},
-    {"menu_full", MODE_GAME, cmdMenuFull},
-    {"menu_window", MODE_GAME, cmdMenuWindow},
-    {"menu_click_page", MODE_GAME, cmdMenuClickPage},
-    {"menu_click_def", MODE_GAME, cmdMenuClickDef},
-    {"killmenu", MODE_DEFINE, cmdKillmenu},
-    {"versionstr", MODE_DEFINE, cmdVersionstr},
-    {"mode_ext", MODE_DEFINE, [](int) { theEngine->modeExt = 1; }},
-    {"arc", MODE_DEFINE, cmdArc},
-};
-const CommandTable shellCommandTable = {shellCommands, sizeof shellCommands / sizeof shellCommands[0]};
-
 uint32_t noDeadline() { return platformTicks() + 0x3FFFFFFFu; }
 
 void idleUntil(uint32_t deadline) {

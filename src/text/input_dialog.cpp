@@ -283,7 +283,7 @@ const CommandEntry inputCommands[] = {
 
 }  // namespace
 
-const CommandTable inputCommandTable = {inputCommands, sizeof inputCommands / sizeof inputCommands[0]};
+const CommandTable inputCommandTable = commandTable(inputCommands);
 
 InputDialogLayout layOutInputDialog() {
   Engine& e = *theEngine;

@@ -246,4 +246,4 @@ const CommandEntry lookbackCommands[] = {
     {"lookbackvoice", MODE_DEFINE, cmdLookbackvoice},
     {"lookbackflush", MODE_GAME, cmdLookbackflush},
 };
-const CommandTable lookbackCommandTable = {lookbackCommands, sizeof lookbackCommands / sizeof lookbackCommands[0]};
+const CommandTable lookbackCommandTable = commandTable(lookbackCommands);

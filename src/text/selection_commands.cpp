@@ -176,4 +176,4 @@ const CommandEntry selectionCommands[] = {
     {"selectvoice", MODE_DEFINE, cmdSelectvoice},
     {"menuselectvoice", MODE_DEFINE, cmdMenuselectvoice},
 };
-const CommandTable selectionCommandTable = {selectionCommands, sizeof selectionCommands / sizeof selectionCommands[0]};
+const CommandTable selectionCommandTable = commandTable(selectionCommands);

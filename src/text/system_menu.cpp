@@ -187,5 +187,4 @@ const CommandEntry systemMenuCommands[] = {
     {"roff", MODE_DEFINE, cmdRoff},           {"mode_saya", MODE_DEFINE, cmdModeSaya},
     {"systemcall", MODE_GAME, cmdSystemcall},
 };
-const CommandTable systemMenuCommandTable = {systemMenuCommands,
-                                             sizeof systemMenuCommands / sizeof systemMenuCommands[0]};
+const CommandTable systemMenuCommandTable = commandTable(systemMenuCommands);

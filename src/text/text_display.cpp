@@ -326,5 +326,4 @@ const CommandEntry textDisplayCommands[] = {
     {"br", MODE_GAME, cmdBr},             {"textspeed", MODE_GAME, cmdTextspeed},
     {"defaultspeed", MODE_DEFINE, cmdDefaultspeed}, {"clickstr", MODE_DEFINE, cmdClickstr},
 };
-const CommandTable textDisplayCommandTable = {textDisplayCommands,
-                                              sizeof textDisplayCommands / sizeof textDisplayCommands[0]};
+const CommandTable textDisplayCommandTable = commandTable(textDisplayCommands);

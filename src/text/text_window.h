@@ -51,16 +51,3 @@ inline uint8_t* textCoverageRow(int32_t y) {
   Engine& e = *theEngine;
   return e.textCoverage + (size_t)(e.screenHeight - 1 - y) * e.screenWidth;
 }
-
-// Commands
-void cmdSetwindow(int defineMode);
-void cmdDefaultfont(int defineMode);
-void cmdUnderline(int defineMode);
-void cmdWindoweffect(int defineMode);
-void cmdErasetextwindow(int defineMode);
-void cmdTextoff(int defineMode);
-void cmdTexton(int defineMode);
-void cmdTextclear(int defineMode);
-void cmdTextmode(int defineMode);
-void cmdMenusetwindow(int defineMode);
-void cmdLinkcolor(int defineMode);

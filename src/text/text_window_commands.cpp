@@ -27,7 +27,7 @@ bool readOptionalColor(int32_t& rgb) {
 
 }  // namespace
 
-void cmdSetwindow(int) {
+static void cmdSetwindow(int) {
   Engine& e = *theEngine;
   forceHideTextWindow();
   clearTextPage();
@@ -71,15 +71,15 @@ void cmdSetwindow(int) {
   paintWindowFromScreen();
 }
 
-void cmdDefaultfont(int) {
+static void cmdDefaultfont(int) {
   Engine& e = *theEngine;
   std::string face = readString();
   snprintf(e.defaultFontFace, sizeof e.defaultFontFace, "%s", face.c_str());
 }
 
-void cmdUnderline(int) { theEngine->standBaseLine = readNumber(); }
+static void cmdUnderline(int) { theEngine->standBaseLine = readNumber(); }
 
-void cmdWindoweffect(int) {
+static void cmdWindoweffect(int) {
   Engine& e = *theEngine;
   e.windowEffectNo = readNumber();
   if (e.windowEffectNo == 1) return;
@@ -90,25 +90,25 @@ void cmdWindoweffect(int) {
   }
 }
 
-void cmdErasetextwindow(int) { theEngine->eraseTextWindow = readNumber(); }
+static void cmdErasetextwindow(int) { theEngine->eraseTextWindow = readNumber(); }
 
-void cmdTextoff(int) { forceHideTextWindow(); }
+static void cmdTextoff(int) { forceHideTextWindow(); }
 
-void cmdTexton(int) { displayText(""); }
+static void cmdTexton(int) { displayText(""); }
 
-void cmdTextclear(int) {
+static void cmdTextclear(int) {
   appendHistoryPageMark();
   clearTextPage();
 }
 
-void cmdTextmode(int) {
+static void cmdTextmode(int) {
   Engine& e = *theEngine;
   int32_t mode = readNumber();
   if (e.textWindowShown) hideTextWindow();
   e.textMode = mode;
 }
 
-void cmdMenusetwindow(int) {
+static void cmdMenusetwindow(int) {
   Engine& e = *theEngine;
   e.menuFontWidth = readNumber();
   e.menuFontHeight = readNextNumber();
@@ -121,9 +121,24 @@ void cmdMenusetwindow(int) {
   if (readOptionalColor(rgb)) e.menuWindowColor = rgb;
 }
 
-void cmdLinkcolor(int) {
+static void cmdLinkcolor(int) {
   Engine& e = *theEngine;
   e.linkColorR = readNumber();
   e.linkColorG = readNextNumber();
   e.linkColorB = readNextNumber();
 }
+
+const CommandEntry textWindowCommands[] = {
+    {"setwindow", MODE_GAME, cmdSetwindow},
+    {"defaultfont", MODE_DEFINE, cmdDefaultfont},
+    {"underline", MODE_DEFINE, cmdUnderline},
+    {"windoweffect", MODE_BOTH, cmdWindoweffect},
+    {"erasetextwindow", MODE_GAME, cmdErasetextwindow},
+    {"textoff", MODE_GAME, cmdTextoff},
+    {"texton", MODE_GAME, cmdTexton},
+    {"textclear", MODE_GAME, cmdTextclear},
+    {"textmode", MODE_GAME, cmdTextmode},
+    {"menusetwindow", MODE_DEFINE, cmdMenusetwindow},
+    {"linkcolor", MODE_DEFINE, cmdLinkcolor},
+};
+const CommandTable textWindowCommandTable = commandTable(textWindowCommands);

@@ -277,4 +277,4 @@ const CommandEntry waitCommands[] = {
     {"automode_time", MODE_DEFINE, cmdAutomodeTime},
     {"clickvoice", MODE_DEFINE, cmdClickvoice},
 };
-const CommandTable waitCommandTable = {waitCommands, sizeof waitCommands / sizeof waitCommands[0]};
+const CommandTable waitCommandTable = commandTable(waitCommands);
