@@ -172,6 +172,8 @@ TEST_P(RunnerEnd, ExitStatusAndReason) {
 const std::string kEnds = P + "mov %0,1\nテキスト\nend\n";
 const std::string kLoops = P + "inc %0\ngoto *start\n";
 const std::string kFails = P + "テキスト\nzap\n";
+// Sends a media command and lets some sound time pass.
+const std::string kSounds = P + "wavestop\nwait 50\nend\n";
 const char kScriptError[] = "quillrune-headless: the run ended on a script error (exit status 5)\n";
 
 INSTANTIATE_TEST_SUITE_P(
@@ -193,6 +195,14 @@ INSTANTIATE_TEST_SUITE_P(
                 "quillrune-headless: cannot write --shot-at-exit file /dev/full"},
         EndCase{"ShotEventInMissingFolder", kEnds, "--events events.txt", 7,
                 "quillrune-headless: cannot write shot file missing/shot.bmp\n"},
+        EndCase{"AudioOutInMissingFolder", kSounds, "--audio-out missing/sound.wav", 7,
+                "quillrune-headless: cannot write --audio-out file "},
+        EndCase{"AudioOutOnFullDevice", kSounds, "--audio-out /dev/full", 7,
+                "quillrune-headless: cannot write --audio-out file /dev/full: No space left on device\n"},
+        EndCase{"MediaLogInMissingFolder", kSounds, "--media-log missing/media.log", 7,
+                "quillrune-headless: cannot write --media-log file "},
+        EndCase{"MediaLogOnFullDevice", kSounds, "--media-log /dev/full", 7,
+                "quillrune-headless: cannot write --media-log file /dev/full: No space left on device\n"},
         EndCase{"LimitThenUnwritableOutput", kLoops, "--limit 20 --dump-vars missing/vars.txt", 7,
                 "cannot write --dump-vars file"},
         // The engine's own error outranks the file that could not be written.

@@ -100,8 +100,9 @@ int main(int argc, char** argv) {
   options.transcript = fromStart(options.transcript);
   options.dumpVars = fromStart(options.dumpVars);
   options.shotAtExit = fromStart(options.shotAtExit);
-  headless.audioOutPath = fromStart(options.audioOut);
-  headless.mediaLogPath = fromStart(options.mediaLog);
+  const std::string audioOutPath = fromStart(options.audioOut), mediaLogPath = fromStart(options.mediaLog);
+  headless.audioOutPath = audioOutPath;
+  headless.mediaLogPath = mediaLogPath;
   if (!options.soundFont.empty()) {
     std::string font = fromStart(options.soundFont);
     FILE* f = fopen(font.c_str(), "rb");
@@ -147,7 +148,11 @@ int main(int argc, char** argv) {
   errno = 0;
   if (!options.shotAtExit.empty() && !headlessWritePicture(options.shotAtExit.c_str()))
     unwritten(options.shotAtExit, "--shot-at-exit");
+  HeadlessMediaFiles media = headlessFinishMedia();
+  errno = media.audioOutError;
+  if (media.audioOutError) unwritten(audioOutPath, "--audio-out");
+  errno = media.mediaLogError;
+  if (media.mediaLogError) unwritten(mediaLogPath, "--media-log");
   if (outputFailed && (status == EXIT_GAME_ENDED || status == EXIT_LIMIT_REACHED)) status = EXIT_OUTPUT_FAILED;
-  headlessFinishMedia();
   return status;
 }

@@ -113,8 +113,13 @@ bool headlessWritePicture(const char* path);
 // `targetMicros`; with `untilNotice`, stops early where a completion notice
 // was posted. Gives the time reached.
 uint64_t headlessMediaRun(uint64_t targetMicros, bool untilNotice);
-// Completes the --audio-out WAV file and the media log.
-void headlessFinishMedia();
+// Completes the --audio-out WAV file and the media log (each made, if asked
+// for, even when empty). Gives, for each, why it could not be written (an
+// errno value), 0 when it was written or not asked for.
+struct HeadlessMediaFiles {
+  int audioOutError, mediaLogError;
+};
+HeadlessMediaFiles headlessFinishMedia();
 // A new run: the files are completed and the mixer's clock starts at 0.
 void headlessRestartMediaClock();
 // Lets virtual time pass without the run's limit (a stop waiting for a

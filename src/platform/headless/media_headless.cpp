@@ -2,6 +2,7 @@
 // step with the media threads, and what it plays can be written to a WAV
 // file; the media control strings can be written to a log.
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <mutex>
 
@@ -17,6 +18,12 @@ uint64_t framesPlayed = 0;   // on the clock since the run began
 FILE* audioOut = nullptr;
 uint64_t audioOutFrames = 0;
 FILE* mediaLog = nullptr;
+// Why a file asked for could not be opened or written (an errno value), 0
+// while all is well: the runner then ends with the output-failed status.
+int audioOutError = 0;
+int mediaLogError = 0;
+
+int lastError() { return errno ? errno : EIO; }
 bool noticePosted = false;
 
 void writeLe(FILE* f, uint32_t value, int bytes) {
@@ -73,12 +80,42 @@ void mediaPostNotice(uint32_t code) {
   noticePosted = true;
 }
 
-void mediaLogCommand(const char* sjisCommand) {
-  if (headless.mediaLogPath.empty()) return;
+// Opens the media log on first use; false when there is none to write.
+bool openMediaLog() {
+  if (headless.mediaLogPath.empty() || mediaLogError) return false;
+  errno = 0;
   if (!mediaLog) mediaLog = fopen(headless.mediaLogPath.c_str(), "wb");
-  if (!mediaLog) return;
+  if (!mediaLog) mediaLogError = lastError();
+  return mediaLog != nullptr;
+}
+
+// Opens the --audio-out file on first use; it begins at the run's start,
+// whenever it is opened.
+bool openAudioOut() {
+  if (headless.audioOutPath.empty() || audioOutError) return false;
+  if (audioOut) return true;
+  errno = 0;
+  audioOut = fopen(headless.audioOutPath.c_str(), "wb");
+  if (!audioOut) {
+    audioOutError = lastError();
+    return false;
+  }
+  writeWavHeader(audioOut, 0);
+  static const int16_t silence[kMixChunkFrames * 2] = {};
+  for (uint64_t left = framesPlayed; left > 0;) {
+    size_t k = (size_t)std::min<uint64_t>(left, kMixChunkFrames);
+    fwrite(silence, 4, k, audioOut);
+    left -= k;
+  }
+  audioOutFrames = framesPlayed;
+  return true;
+}
+
+void mediaLogCommand(const char* sjisCommand) {
+  if (!openMediaLog()) return;
   fprintf(mediaLog, "%u %s\n", platformTicks(), platformSjisToUtf8(sjisCommand).c_str());
-  fflush(mediaLog);
+  errno = 0;
+  if (fflush(mediaLog) != 0) mediaLogError = lastError();
 }
 
 uint64_t headlessMediaRun(uint64_t targetMicros, bool untilNotice) {
@@ -87,20 +124,7 @@ uint64_t headlessMediaRun(uint64_t targetMicros, bool untilNotice) {
   int16_t chunk[kMixChunkFrames * 2];
   while (framesPlayed < target) {
     int n = (int)std::min<uint64_t>(target - framesPlayed, kMixChunkFrames);
-    if (!audioOut && !headless.audioOutPath.empty()) {
-      audioOut = fopen(headless.audioOutPath.c_str(), "wb");
-      if (audioOut) {
-        writeWavHeader(audioOut, 0);
-        // The file begins at the run's start, whenever it is opened.
-        static const int16_t silence[kMixChunkFrames * 2] = {};
-        for (uint64_t left = framesPlayed; left > 0;) {
-          size_t k = (size_t)std::min<uint64_t>(left, kMixChunkFrames);
-          fwrite(silence, 4, k, audioOut);
-          left -= k;
-        }
-        audioOutFrames = framesPlayed;
-      }
-    }
+    openAudioOut();
     n = mixChunk(chunk, n);
     framesPlayed += (uint64_t)n;
     if (audioOut) {
@@ -115,18 +139,26 @@ uint64_t headlessMediaRun(uint64_t targetMicros, bool untilNotice) {
   return targetMicros;
 }
 
-void headlessFinishMedia() {
-  headless.audioOutPath.clear();
-  headless.mediaLogPath.clear();
-  if (audioOut) {
-    fseek(audioOut, 0, SEEK_SET);
+HeadlessMediaFiles headlessFinishMedia() {
+  // Files asked for are written even when nothing played or was sent.
+  if (openAudioOut()) {
+    errno = 0;
+    bool written = !ferror(audioOut) && fseek(audioOut, 0, SEEK_SET) == 0;
     writeWavHeader(audioOut, audioOutFrames);
-    fclose(audioOut);
+    if (fclose(audioOut) != 0 || !written) audioOutError = lastError();
     audioOut = nullptr;
   }
-  if (mediaLog) fclose(mediaLog);
+  if (openMediaLog()) {
+    errno = 0;
+    if (fclose(mediaLog) != 0) mediaLogError = lastError();
+  }
   mediaLog = nullptr;
+  HeadlessMediaFiles result{audioOutError, mediaLogError};
+  headless.audioOutPath.clear();
+  headless.mediaLogPath.clear();
+  audioOutError = mediaLogError = 0;
   audioOutFrames = 0;
+  return result;
 }
 
 void headlessRestartMediaClock() {
