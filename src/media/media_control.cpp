@@ -60,16 +60,37 @@ ExpandFunction expandOf(const std::string& library) {
 
 void copyText(char (&to)[256], const std::string& from) { snprintf(to, sizeof to, "%s", from.c_str()); }
 
-// Finds a file of the game: in the folder, else a copy out of an archive.
-bool resolveSound(const char* name, std::string& path, bool& isCopy) {
-  isCopy = false;
-  if (platformFileExists(name)) {
-    path = name;
-    return true;
-  }
-  if (!extractFromArchive(name, path)) return false;
-  isCopy = true;
-  return true;
+enum SoundFile {
+  SOUND_FILE_READY,  // `path` is a file of the format the device plays
+  SOUND_FILE_NONE,   // no such file, or no plug-in registered for its format
+  SOUND_FILE_NO_CONVERTER,  // a plug-in is registered, but it cannot convert
+};
+
+// Finds the sound file `name` (in the folder, else a copy out of an
+// archive); a file of another format than `extension` is converted by the
+// sound-press plug-in registered for its own extension into
+// `convertedName` in the temporary folder. A copy or a converted file is
+// noted in `isTemp` and `tempPath`, to be deleted when the sound stops.
+SoundFile prepareSoundFile(const char* name, const char* extension, const char* convertedName, std::string& path,
+                           int32_t& isTemp, char (&tempPath)[256]) {
+  Engine& e = *theEngine;
+  bool isCopy;
+  if (!findDataFile(name, path, isCopy)) return SOUND_FILE_NONE;
+  isTemp = isCopy;
+  if (isCopy) copyText(tempPath, path);
+  std::string own = extensionOf(path.c_str());
+  if (own == extension) return SOUND_FILE_READY;
+  std::string library = soundPressLibrary(own);
+  if (library.empty()) return SOUND_FILE_NONE;
+  ExpandFunction expand = expandOf(library);
+  if (!expand) return SOUND_FILE_NO_CONVERTER;
+  std::string converted = std::string(e.tempFolder) + convertedName;
+  expand(path.c_str(), converted.c_str());
+  if (isCopy) platformDeleteFile(path.c_str());
+  path = converted;
+  isTemp = 1;
+  copyText(tempPath, path);
+  return SOUND_FILE_READY;
 }
 
 }  // namespace
@@ -101,24 +122,8 @@ int playMidi(const char* name, int loop) {
   if (!name || !*name) return 1;
   copyText(e.midiName, name);
   std::string path;
-  bool isCopy;
-  if (!resolveSound(name, path, isCopy)) return 1;
-  e.midiIsTemp = isCopy;
-  if (isCopy) copyText(e.midiTempPath, path);
-  std::string extension = extensionOf(path.c_str());
-  if (extension != "mid") {
-    std::string library = soundPressLibrary(extension);
-    if (library.empty()) return 1;
-    if (!findOrLoadPlugin(library.c_str(), PLUGIN_SOUND_PRESS)) return 0;
-    ExpandFunction expand = expandOf(library);
-    if (!expand) return 0;
-    std::string converted = std::string(e.tempFolder) + "Qruntmp.mid";
-    expand(path.c_str(), converted.c_str());
-    if (isCopy) platformDeleteFile(path.c_str());
-    path = converted;
-    e.midiIsTemp = 1;
-    copyText(e.midiTempPath, path);
-  }
+  SoundFile file = prepareSoundFile(name, "mid", "Qruntmp.mid", path, e.midiIsTemp, e.midiTempPath);
+  if (file != SOUND_FILE_READY) return file == SOUND_FILE_NONE ? 1 : 0;
   if (!quotable(path.c_str())) return 0;
   if (sendMci(nullptr, 0, "open \"%s\" type sequencer alias qrunmidi wait", path.c_str()) != 0) return 0;
   e.midiDevice = 1;
@@ -145,22 +150,8 @@ int playWave(const char* name, int loop) {
   stopWave();
   if (!name || !*name || e.waveEnabled == 0 || e.skipMode) return 1;
   std::string path;
-  bool isCopy;
-  if (!resolveSound(name, path, isCopy)) return 1;
-  e.waveIsTemp = isCopy;
-  if (isCopy) copyText(e.waveTempPath, path);
-  std::string extension = extensionOf(path.c_str());
-  if (extension != "wav") {
-    std::string library = soundPressLibrary(extension);
-    ExpandFunction expand = library.empty() ? nullptr : expandOf(library);
-    if (!expand) return 1;
-    std::string converted = std::string(e.tempFolder) + "Qruntmp.wav";
-    expand(path.c_str(), converted.c_str());
-    if (isCopy) platformDeleteFile(path.c_str());
-    path = converted;
-    e.waveIsTemp = 1;
-    copyText(e.waveTempPath, path);
-  }
+  // A wave that cannot be had is silence.
+  if (prepareSoundFile(name, "wav", "Qruntmp.wav", path, e.waveIsTemp, e.waveTempPath) != SOUND_FILE_READY) return 1;
   copyText(e.wavePath, path);
   copyText(e.waveName, name);
   e.waveLoop = loop;

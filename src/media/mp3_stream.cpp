@@ -196,14 +196,10 @@ int playMp3(const char* name, int loop) {
   if (!name || !*name) return 1;
   snprintf(e.mp3Name, sizeof e.mp3Name, "%s", name);
   std::string path;
-  if (platformFileExists(name)) {
-    e.mp3IsTemp = 0;
-    path = name;
-  } else {
-    if (!extractFromArchive(name, path)) return 1;
-    e.mp3IsTemp = 1;
-    snprintf(e.mp3TempPath, sizeof e.mp3TempPath, "%s", path.c_str());
-  }
+  bool isCopy;
+  if (!findDataFile(name, path, isCopy)) return 1;
+  e.mp3IsTemp = isCopy;
+  if (isCopy) snprintf(e.mp3TempPath, sizeof e.mp3TempPath, "%s", path.c_str());
   e.mp3Loop = loop;
   snprintf(e.mp3Path, sizeof e.mp3Path, "%s", path.c_str());
 

@@ -43,14 +43,10 @@ void stopAvi() {
 int playAvi(const char* name, int clickStops) {
   Engine& e = *theEngine;
   std::string path;
-  if (platformFileExists(name)) {
-    path = name;
-    e.aviIsTemp = 0;
-  } else {
-    if (!extractFromArchive(name, path)) return 1;
-    e.aviIsTemp = 1;
-    snprintf(e.aviTempPath, sizeof e.aviTempPath, "%s", path.c_str());
-  }
+  bool isCopy;
+  if (!findDataFile(name, path, isCopy)) return 1;
+  e.aviIsTemp = isCopy;
+  if (isCopy) snprintf(e.aviTempPath, sizeof e.aviTempPath, "%s", path.c_str());
   // A double quote would end the quoted name early: no such file.
   uint32_t error = strchr(path.c_str(), '"') ? 275u
                                              : sendVideo(nullptr, 0, "open \"%s\" type avivideo alias myavi wait",
