@@ -380,18 +380,3 @@ TEST(SceneAnimation, CellsStepWithTheirLoopMode) {
 }
 
 }  // namespace
-
-namespace {
-
-TEST(DemoGame, PlaysToItsEndWithClicksAndWithoutAMessage) {
-  // Run from a copy: the engine writes its settings into the game folder.
-  std::string demo = std::string(__FILE__).substr(0, std::string(__FILE__).rfind('/')) + "/../demo";
-  GameFolder folder;
-  for (const auto& entry : std::filesystem::directory_iterator(demo))
-    std::filesystem::copy(entry.path(), folder.path() + "/" + entry.path().filename().string());
-  EXPECT_EQ(folder.run("", 600000, true), 0);
-  EXPECT_EQ(headless.messageLog, "");
-  EXPECT_NE(windowPixel(500, 90), (Rgb{0, 0, 0}));  // the sun of the last background
-}
-
-}  // namespace

@@ -9,6 +9,13 @@ demo_star.bmp                 four animation cells keyed on the top-left colour
 demo_mask.bmp                 soft grey mask for the mask wipes
 cursor0.bmp, cursor1.bmp      the click-wait and page-wait cursors, three cells
                               keyed on the top-left colour
+demo_doors.bmp                three doors (moon, star, sun), each after a gap of the
+                              top-left colour: the unlit buttons, shown as a sprite
+demo_doors_lit.bmp            the same three doors lit, side by side: the button
+                              picture (`btndef`)
+demo_up_on.bmp, demo_up_off.bmp, demo_down_on.bmp, demo_down_off.bmp
+                              the lookback's arrows, lit and unlit, keyed on the
+                              top-left colour
 """
 import math
 import os
@@ -153,6 +160,85 @@ def cursor_cells(page, size=16, cells=3):
     return rows
 
 
+DOOR_W, DOOR_H, DOOR_GAP = 80, 120, 30
+KEY = (255, 0, 255)
+
+
+def door(symbol, lit):
+    """One door: an arched panel in a square frame (a button is a rectangle),
+    a symbol in its upper half and a knob; rows of (r, g, b)."""
+    frame = (250, 240, 200) if lit else (40, 44, 80)
+    panel = (250, 210, 100) if lit else (70, 80, 130)
+    mark = (255, 255, 240) if lit else (150, 160, 200)
+    rows = []
+    cx = DOOR_W / 2
+    for y in range(DOOR_H):
+        row = []
+        for x in range(DOOR_W):
+            # The arch: a half circle over the rectangle of the panel.
+            dy = y - DOOR_W / 2
+            inner = (5 <= x < DOOR_W - 5 and y < DOOR_H - 5 and
+                     (dy >= 0 or math.hypot(x + 0.5 - cx, dy + 0.5) <= DOOR_W / 2 - 5))
+            c = frame
+            if inner:
+                c = panel
+                sx, sy = x + 0.5 - cx, y + 0.5 - 42
+                r, angle = math.hypot(sx, sy), math.atan2(sy, sx)
+                if symbol == "moon" and r <= 15 and math.hypot(sx - 7, sy - 4) > 13:
+                    c = mark
+                elif symbol == "star" and r <= 17 * (0.4 + 0.6 * abs(math.cos(2.5 * angle + math.pi / 2)) ** 2):
+                    c = mark
+                elif symbol == "sun" and (r <= 9 or (12 <= r <= 17 and abs(math.cos(4 * angle)) > 0.7)):
+                    c = mark
+                if math.hypot(x + 0.5 - 62, y + 0.5 - 80) <= 4:
+                    c = frame  # the knob
+            row.append(c)
+        rows.append(row)
+    return rows
+
+
+def doors(lit):
+    """The three doors in a row: each after a gap of KEY (unlit, the sprite,
+    keyed on its top-left pixel), or side by side (lit, the button picture)."""
+    gap = 0 if lit else DOOR_GAP
+    cells = [door(symbol, lit) for symbol in ("moon", "star", "sun")]
+    rows = []
+    for y in range(DOOR_H):
+        row = []
+        for cell in cells:
+            row += [KEY] * gap + cell[y]
+        rows.append(row)
+    return rows
+
+
+def arrow(up, lit, size=24):
+    """A triangle pointing up or down on KEY."""
+    colour = (255, 255, 128) if lit else (120, 120, 150)
+    rows = []
+    for y in range(size):
+        row = []
+        for x in range(size):
+            depth = (y - 4) if up else (size - 5 - y)  # 0 at the tip
+            inside = 0 <= depth <= 14 and abs(x + 0.5 - size / 2) <= depth * 0.7 + 0.5
+            row.append(colour if inside else KEY)
+        rows.append(row)
+    return rows
+
+
+def to_palette(rows):
+    """24-bit rows as 8-bit indices and a palette (at most 256 colours)."""
+    palette, index, out = [], {}, []
+    for row in rows:
+        line = []
+        for c in row:
+            if c not in index:
+                index[c] = len(palette)
+                palette.append(c)
+            line.append(index[c])
+        out.append(line)
+    return out, palette + [(0, 0, 0)] * (256 - len(palette))
+
+
 def main():
     folder = sys.argv[1] if len(sys.argv) > 1 else os.path.join(os.path.dirname(__file__), "..", "demo")
     rows, palette = sky()
@@ -165,6 +251,12 @@ def main():
     write_bmp(os.path.join(folder, "demo_mask.bmp"), 64, 64, 8, rows, palette)
     write_bmp(os.path.join(folder, "cursor0.bmp"), 48, 16, 24, cursor_cells(False))
     write_bmp(os.path.join(folder, "cursor1.bmp"), 48, 16, 24, cursor_cells(True))
+    for name, lit in (("demo_doors.bmp", False), ("demo_doors_lit.bmp", True)):
+        rows, palette = to_palette(doors(lit))
+        write_bmp(os.path.join(folder, name), len(rows[0]), len(rows), 8, rows, palette)
+    for name, up, lit in (("demo_up_on.bmp", True, True), ("demo_up_off.bmp", True, False),
+                          ("demo_down_on.bmp", False, True), ("demo_down_off.bmp", False, False)):
+        write_bmp(os.path.join(folder, name), 24, 24, 24, arrow(up, lit))
 
 
 if __name__ == "__main__":
