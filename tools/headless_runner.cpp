@@ -18,15 +18,15 @@
 namespace {
 
 struct Options {
-  std::string events, transcript, dumpVars, shotAtExit, audioOut, mediaLog, soundFont, game;
+  std::string events, transcript, speechLog, dumpVars, shotAtExit, audioOut, mediaLog, soundFont, game;
 };
 
 int usage(const char* problem) {
   fprintf(stderr, "quillrune-headless: %s\n", problem);
   fprintf(stderr,
           "usage: quillrune-headless [--events FILE] [--auto-click] [--limit MS] [--transcript FILE]\n"
-          "                          [--dump-vars FILE] [--shot-at-exit FILE] [--audio-out FILE]\n"
-          "                          [--media-log FILE] [--soundfont FILE] [GAME_FOLDER]\n");
+          "                          [--speech-log FILE] [--dump-vars FILE] [--shot-at-exit FILE]\n"
+          "                          [--audio-out FILE] [--media-log FILE] [--soundfont FILE] [GAME_FOLDER]\n");
   return EXIT_USAGE;
 }
 
@@ -72,6 +72,9 @@ int main(int argc, char** argv) {
       headless.limitMs = (uint32_t)ms;
     } else if (arg == "--transcript") {
       if (!value(options.transcript)) return usage("--transcript needs a file");
+    } else if (arg == "--speech-log") {
+      if (!value(options.speechLog)) return usage("--speech-log needs a file");
+      headless.readAloud = true;
     } else if (arg == "--dump-vars") {
       if (!value(options.dumpVars)) return usage("--dump-vars needs a file");
     } else if (arg == "--shot-at-exit") {
@@ -98,6 +101,7 @@ int main(int argc, char** argv) {
     return path.empty() || path[0] == '/' ? path : std::string(startFolder) + "/" + path;
   };
   options.transcript = fromStart(options.transcript);
+  options.speechLog = fromStart(options.speechLog);
   options.dumpVars = fromStart(options.dumpVars);
   options.shotAtExit = fromStart(options.shotAtExit);
   const std::string audioOutPath = fromStart(options.audioOut), mediaLogPath = fromStart(options.mediaLog);
@@ -142,6 +146,9 @@ int main(int argc, char** argv) {
   errno = 0;
   if (!options.transcript.empty() && !writeFile(options.transcript, headless.transcript))
     unwritten(options.transcript, "--transcript");
+  errno = 0;
+  if (!options.speechLog.empty() && !writeFile(options.speechLog, headless.speechLog))
+    unwritten(options.speechLog, "--speech-log");
   errno = 0;
   if (!options.dumpVars.empty() && !writeFile(options.dumpVars, dumpVariables()))
     unwritten(options.dumpVars, "--dump-vars");

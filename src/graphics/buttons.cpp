@@ -2,8 +2,12 @@
 // the button picture while the pointer is over them, the waits that tell
 // which one the player chose (buttons, or the links typed into the text),
 // and the commands that draw the button picture straight into the window.
+#include <algorithm>
+#include <vector>
+
 #include "graphics/graphics.h"
 #include "script/script.h"
+#include "shell/pad_navigation.h"
 #include "shell/shell.h"
 #include "text/text.h"
 #include "text/waits.h"
@@ -15,6 +19,8 @@ struct HotSpots {
   int (*hitTest)(int32_t x, int32_t y);
   void (*light)(int index);
   void (*unlight)(int index);
+  int (*count)();
+  FocusRect (*rect)(int index);
 };
 
 int buttonAt(int32_t x, int32_t y) {
@@ -25,6 +31,13 @@ int buttonAt(int32_t x, int32_t y) {
     if (b.x <= x && x <= b.right && b.y <= y && y <= b.bottom) hit = i;  // later buttons lie on top
   }
   return hit;
+}
+
+int buttonTotal() { return theEngine->buttonCount; }
+
+FocusRect buttonRect(int i) {
+  const Engine::ButtonEntry& b = theEngine->buttons[i];
+  return FocusRect{b.x, b.y, (int64_t)b.right + 1, (int64_t)b.bottom + 1};
 }
 
 void lightButton(int i) {
@@ -50,6 +63,13 @@ int linkAt(int32_t x, int32_t y) {
       hit = i;
   }
   return hit;
+}
+
+int linkTotal() { return theEngine->linkCount; }
+
+FocusRect linkRect(int i) {
+  const Engine::TextLink& l = theEngine->links[i];
+  return FocusRect{l.left, l.top, l.right, (int64_t)l.top + theEngine->pitchY};
 }
 
 // A link's strip: its width and one line pitch.
@@ -89,7 +109,18 @@ int waitForHotSpot(const HotSpots& spots) {
   int lit = -1;
   platformNoteWaitingForPlayer(WAIT_BUTTON);
   for (;;) {
-    bool handled = pumpOneMessage();
+    PlatformMessage m{};
+    bool handled = platformPeekMessage(&m, 0, 0, true);
+    if (handled) windowProc(m);
+    if (handled && isControllerArrow(m)) {
+      // A game controller goes from spot to spot; the pointer follows, and
+      // its move lights the spot.
+      int count = spots.count();
+      std::vector<FocusRect> items((size_t)std::max(count, 0));
+      for (int i = 0; i < count; i++) items[i] = spots.rect(i);
+      int next = focusStep(items.data(), count, lit, m.wParam);
+      if (next >= 0) movePointerTo(items[next]);
+    }
     if (handled && e.lastMessage == MSG_MOUSEMOVE) {
       int hit = spots.hitTest(e.mouseX, e.mouseY);
       if (hit != lit) {
@@ -114,7 +145,7 @@ int waitForHotSpot(const HotSpots& spots) {
 int32_t waitForButton() {
   Engine& e = *theEngine;
   hideTextWindow();
-  int chosen = waitForHotSpot(HotSpots{buttonAt, lightButton, unlightButton});
+  int chosen = waitForHotSpot(HotSpots{buttonAt, lightButton, unlightButton, buttonTotal, buttonRect});
   if (chosen >= 0) return e.buttons[chosen].value;
   if (chosen == -1) return 0;
   // A right click: every lit button goes out with the whole screen.
@@ -128,7 +159,7 @@ int32_t waitForLink() {
   // The unlit look, to put a link back when the pointer leaves it.
   recreateSlot(e.buttonImage, e.screenWidth, e.screenHeight, 24);
   blitSlot(e.buttonImage, 0, 0, e.screenWidth, e.screenHeight, e.screenImage, 0, 0);
-  int chosen = waitForHotSpot(HotSpots{linkAt, lightLink, unlightLink});
+  int chosen = waitForHotSpot(HotSpots{linkAt, lightLink, unlightLink, linkTotal, linkRect});
   composeScreen(nullptr);
   runEffect(1, 0, std::string(), nullptr);
   releaseSlot(e.buttonImage);

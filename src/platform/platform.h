@@ -32,6 +32,8 @@ enum : uint32_t {
   // The headless runner's save and load requests; wParam is the slot number.
   MSG_SAVE_SLOT = 0x8001,
   MSG_LOAD_SLOT = 0x8002,
+  // Alt+Enter: full screen on or off, as the menu's entries do it.
+  MSG_TOGGLE_FULL_SCREEN = 0x8003,
 };
 
 enum : uint32_t {
@@ -47,6 +49,10 @@ enum : uint32_t {
   KEY_DOWN = 0x28,
   KEY_DELETE = 0x2E,
 };
+
+// The arrow keys a game controller sends (its d-pad and stick) carry this in
+// `x`, so that the engine can move the pointer from item to item with them.
+constexpr int32_t kKeyFromController = 1;
 
 struct PlatformMessage {
   uint32_t id;
@@ -134,6 +140,20 @@ void platformFreeCursor(int cursor);
 void platformSetCursor(int cursor);
 // Where the pointer is, in client coordinates.
 void platformPointerPosition(int* x, int* y);
+// Moves the pointer to a client position (a game controller chose an item
+// there) and posts the MSG_MOUSEMOVE that says so.
+void platformMovePointer(int x, int y);
+// Full screen was on when the player last left the program.
+bool platformRemembersFullScreen();
+
+// Reading aloud, switched by the player and kept with the player's own
+// settings. platformSpeak says a text (Shift_JIS, free of the text display's
+// control characters) when reading aloud is on; the speech service is
+// started on first use, and when it cannot be, that is said once on
+// standard error and nothing more happens.
+bool platformReadAloud();
+void platformSetReadAloud(bool on);
+void platformSpeak(const char* sjisText);
 
 // Where CD audio can come from: the CD drives of the system (device paths),
 // then the cue-sheet disc images (*.cue) of the game folder by name; at most

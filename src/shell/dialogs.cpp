@@ -7,8 +7,10 @@
 #include <vector>
 
 #include "script/engine_text.h"
+#include "shell/pad_navigation.h"
 #include "shell/shell.h"
 #include "shell/ui_canvas.h"
+#include "text/read_aloud.h"
 
 namespace {
 
@@ -43,6 +45,7 @@ std::vector<std::string> splitLines(const char* text) {
 }  // namespace
 
 MessageBoxAnswer showMessageBox(const char* sjisTitle, const char* sjisText, MessageBoxKind kind) {
+  speakShownText(sjisText);
   if (!platformDialogsInWindow()) return platformMessageBox(sjisTitle, sjisText, kind);
   Engine& e = *theEngine;
   std::vector<std::string> lines = splitLines(sjisText);
@@ -91,6 +94,8 @@ MessageBoxAnswer showMessageBox(const char* sjisTitle, const char* sjisText, Mes
   };
 
   int hovered = -1;
+  // The button Enter gives: the first, unless a game controller went to another.
+  int focused = 0;
   draw(hovered);
   platformNoteWaitingForPlayer(WAIT_DIALOG);
   MessageBoxAnswer answer = ANSWER_OK;
@@ -114,8 +119,15 @@ MessageBoxAnswer showMessageBox(const char* sjisTitle, const char* sjisText, Mes
         }
         break;
       case MSG_KEYDOWN:
-        if (message.wParam == KEY_RETURN || message.wParam == KEY_SPACE) {
-          answer = buttons[0].answer;
+        if (isControllerArrow(message)) {
+          FocusRect items[2];
+          for (int i = 0; i < buttonCount; i++)
+            items[i] = FocusRect{left + buttons[i].x, top + buttons[i].y, left + buttons[i].x + kButtonWidth,
+                                 top + buttons[i].y + kButtonHeight};
+          focused = focusStep(items, buttonCount, focused, message.wParam);
+          movePointerTo(items[focused]);
+        } else if (message.wParam == KEY_RETURN || message.wParam == KEY_SPACE) {
+          answer = buttons[focused].answer;
           open = false;
         } else if (message.wParam == KEY_ESCAPE) {
           answer = buttons[buttonCount - 1].answer;

@@ -98,6 +98,8 @@ void runEngine() {
     if (e.fileLogEnabled) loadFileLog();
     loadDefaultLookbackButtons();
     readEnvData();
+    // Full screen as the player last left the program, whatever the game.
+    if (platformRemembersFullScreen()) platformPostMessage(PlatformMessage{MSG_COMMAND, MENU_FULL_SCREEN, 0, 0});
     if (!e.restartRequested) {
       platformShowWindow();
       refreshMenuBar();

@@ -8,6 +8,7 @@
 #include "script/script.h"
 #include "shell/archive.h"
 #include "shell/shell.h"
+#include "text/read_aloud.h"
 
 void showMouseCursor() {
   Engine& e = *theEngine;
@@ -47,6 +48,14 @@ void windowProc(const PlatformMessage& message) {
       break;
     case MSG_CHAR:
       if (message.wParam == ' ' || message.wParam == '\r') e.leftClicked = 1;
+      break;
+    case MSG_KEYDOWN:
+      // Input dialogs take their keys themselves, so V here is never typing.
+      if (message.wParam == 'V') toggleReadAloud();
+      break;
+    case MSG_TOGGLE_FULL_SCREEN:
+      menuCommand(e.fullScreen ? MENU_WINDOW : MENU_FULL_SCREEN);
+      refreshMenuBar();
       break;
     case MSG_MOUSEMOVE:
       e.mouseX = message.x;

@@ -14,6 +14,7 @@
 #include "script/script.h"
 #include "shell/shell.h"
 #include "shell/ui_canvas.h"
+#include "text/read_aloud.h"
 #include "shift_jis.h"
 
 namespace {
@@ -439,6 +440,7 @@ void runInputDialog() {
   // Where the window cannot show the dialog, its prompt is told the way
   // message boxes are.
   if (!inWindow) platformMessageBox(caption(), theEngine->inputText.c_str(), BOX_OK);
+  speakShownText(theEngine->inputText.c_str());
   dropTypeAhead();
   InputDialogLayout l = layOutInputDialog();
   platformStartTextInput(l.fieldX, l.fieldY, l.fieldWidth, l.fieldHeight);

@@ -3,12 +3,15 @@
 // yes/no question are built on it.
 #include <algorithm>
 #include <cstring>
+#include <vector>
 
 #include "graphics/graphics.h"
 #include "media/media.h"
 #include "script/engine_text.h"
+#include "shell/pad_navigation.h"
 #include "shell/shell.h"
 #include "text/menus.h"
+#include "text/read_aloud.h"
 #include "text/text.h"
 #include "text/text_window.h"
 #include "text/waits.h"
@@ -90,8 +93,19 @@ int pickMenuLine(MenuLine* lines, int count, uint32_t onColor, int flags) {
       continue;
     }
     if (m.id == MSG_MOUSEMOVE) picker.light(lineAt(lines, count, e.mouseX, e.mouseY));
-    if (keys && m.id == MSG_KEYDOWN && (m.wParam == KEY_UP || m.wParam == KEY_DOWN))
+    if (isControllerArrow(m)) {
+      // A game controller steps in every menu, the mouse-only ones too, and
+      // takes the pointer along for its A button to click.
+      std::vector<FocusRect> items((size_t)std::max(count, 0));
+      for (int i = 0; i < count; i++) items[i] = FocusRect{lines[i].left, lines[i].top, lines[i].right, lines[i].bottom};
+      int next = focusStep(items.data(), count, picker.lit, m.wParam);
+      if (next >= 0) {
+        picker.light(next);
+        movePointerTo(items[next]);
+      }
+    } else if (keys && m.id == MSG_KEYDOWN && (m.wParam == KEY_UP || m.wParam == KEY_DOWN)) {
       picker.step(m.wParam == KEY_UP ? -1 : 1);
+    }
     bool chosen = false;
     if (keys && e.leftClicked) {
       e.leftClicked = 0;
@@ -202,6 +216,7 @@ int runSelection(int count, int32_t column, int32_t line, const std::string* cap
     }
   }
 
+  for (int i = 0; i < count; i++) speakShownText(captions[i].c_str());
   int chosen = pickMenuLine(lines, count, on, centred ? PICK_CENTRED : 0);
   if (chosen >= 0) playVoice(centred ? e.menuSelectVoice[3] : e.selectVoice[2]);
   return chosen;
@@ -240,6 +255,9 @@ int askYesNo(const char* sjisMessage) {
     a.offColor = e.menuColorOff;
     drawLine(a, a.offColor, PICK_CENTRED);
   }
+  speakShownText(sjisMessage);
+  speakShownText(words[1]);
+  speakShownText(words[0]);
   int answer = pickMenuLine(answers, 2, e.menuColorOn, PICK_CENTRED | PICK_MOUSE_ONLY);
   if (answer >= 0) playVoice(e.menuSelectVoice[answer == 1 ? 5 : 6]);
   return answer;

@@ -12,6 +12,7 @@
 #include "script/engine_text.h"
 #include "script/script.h"
 #include "text/menus.h"
+#include "text/read_aloud.h"
 #include "text/text.h"
 
 namespace {
@@ -109,6 +110,7 @@ int slotMenu(int saving, std::string& shortName) {
     drawCentredTextAt(l.caption.c_str(), l.x, l.y, l.offColor);
   }
 
+  for (int i = 0; i < count; i++) speakShownText(lines[i].caption.c_str());
   int chosen = pickMenuLine(lines, count, e.menuColorOn, PICK_CENTRED | PICK_MOUSE_ONLY);
   if (chosen < 0) return -1;
   playVoice(e.menuSelectVoice[3]);

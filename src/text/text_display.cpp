@@ -8,6 +8,7 @@
 #include "script/engine_text.h"
 #include "script/script.h"
 #include "shell/shell.h"
+#include "text/read_aloud.h"
 #include "text/text.h"
 #include "text/text_window.h"
 #include "text/waits.h"
@@ -209,6 +210,7 @@ void cmdClickstr(int) {
 void displayText(const char* text) {
   Engine& e = *theEngine;
   platformNoteTextLine(text);
+  speakTextLine(text);
   DirtyRect r = e.windowRect;
   if (r.left < 0) r.left = 0;
   if (r.top < 0) r.top = 0;

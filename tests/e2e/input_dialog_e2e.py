@@ -57,7 +57,7 @@ def test(program, game):
     with open(os.path.join(game, "0.txt"), "wb") as f:
         f.write(SCRIPT.encode("cp932"))
     runtime = tempfile.mkdtemp(prefix="qr-e2e-run-")
-    env = dict(os.environ, XDG_RUNTIME_DIR=runtime)
+    env = dict(os.environ, XDG_RUNTIME_DIR=runtime, XDG_CONFIG_HOME=runtime)
     env["ASAN_OPTIONS"] = (env.get("ASAN_OPTIONS", "") + ":detect_leaks=0").lstrip(":")
     log = open(os.path.join(game, "program.log"), "w")
     process = subprocess.Popen([program, game], stdout=log, stderr=subprocess.STDOUT, env=env)

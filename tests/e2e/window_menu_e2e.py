@@ -297,7 +297,7 @@ def test(program, game):
     # A runtime folder of its own, so that engines other test runs start
     # meanwhile do not hold the single-instance lock.
     runtime = tempfile.mkdtemp(prefix="qr-e2e-run-")
-    env = dict(os.environ, XDG_RUNTIME_DIR=runtime)
+    env = dict(os.environ, XDG_RUNTIME_DIR=runtime, XDG_CONFIG_HOME=runtime)
     # In a sanitizer build, X and SDL keep memory to the end of the process;
     # the leak report would only speak of them.
     env["ASAN_OPTIONS"] = (env.get("ASAN_OPTIONS", "") + ":detect_leaks=0").lstrip(":")
@@ -433,7 +433,7 @@ def test_demo(program, demo):
     runtime = tempfile.mkdtemp(prefix="qr-e2e-run-")
     for name in os.listdir(demo):
         shutil.copy(os.path.join(demo, name), game)
-    env = dict(os.environ, XDG_RUNTIME_DIR=runtime)
+    env = dict(os.environ, XDG_RUNTIME_DIR=runtime, XDG_CONFIG_HOME=runtime)
     env["ASAN_OPTIONS"] = (env.get("ASAN_OPTIONS", "") + ":detect_leaks=0").lstrip(":")
     log = open(os.path.join(game, "program.log"), "w")
     process = subprocess.Popen([program, game], stdout=log, stderr=subprocess.STDOUT, env=env)

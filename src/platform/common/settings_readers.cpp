@@ -7,6 +7,7 @@
 #include <string>
 
 #include "ascii_case.h"
+#include "platform/common/player_settings.h"
 #include "platform/common/read_file.h"
 #include "platform/platform.h"
 
@@ -30,17 +31,7 @@ void forEachLine(const std::string& text, Visit visit) {
   }
 }
 
-std::string registryPath() {
-  const char* config = getenv("XDG_CONFIG_HOME");
-  std::string base;
-  if (config && *config) {
-    base = config;
-  } else {
-    const char* home = getenv("HOME");
-    base = std::string(home ? home : ".") + "/.config";
-  }
-  return base + "/quillrune/registry.reg";
-}
+std::string registryPath() { return userConfigPath("registry.reg"); }
 
 std::string withoutRoot(std::string key) {
   for (const char* root : {"HKEY_CURRENT_USER\\", "HKCU\\"}) {

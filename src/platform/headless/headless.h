@@ -96,6 +96,11 @@ struct HeadlessState {
   // Records
   std::string messageLog;        // message boxes, as printed (UTF-8)
   std::string transcript;        // text lines (UTF-8), each followed by LF
+  // Reading aloud: off unless the runner's --speech-log (or a test) turns it
+  // on; what would have been spoken, one "MS<TAB>TEXT" line each (UTF-8, the
+  // virtual time in milliseconds).
+  bool readAloud = false;
+  std::string speechLog;
   bool echoMessages = true;      // also print message boxes to standard error
   std::vector<std::string> unwrittenShots;  // `shot` files that could not be written
 };

@@ -395,6 +395,26 @@ void platformPointerPosition(int* x, int* y) {
   *y = headless.pointerY;
 }
 
+void platformMovePointer(int x, int y) {
+  headless.pointerX = x;
+  headless.pointerY = y;
+  headless.queue.push_back(PlatformMessage{MSG_MOUSEMOVE, 0, x, y});
+}
+
+bool platformRemembersFullScreen() { return false; }
+
+bool platformReadAloud() { return headless.readAloud; }
+
+void platformSetReadAloud(bool on) { headless.readAloud = on; }
+
+void platformSpeak(const char* sjisText) {
+  if (!headless.readAloud || !sjisText || !*sjisText) return;
+  std::string text = platformSjisToUtf8(sjisText);
+  for (char& c : text)
+    if (c == '\n' || c == '\r' || c == '\t') c = ' ';
+  headless.speechLog += std::to_string(headless.nowMicros / 1000) + "\t" + text + "\n";
+}
+
 int platformListCdSources(std::string* names, int capacity) {
   int count = 0;
   for (const std::string& drive : headless.cdDrives)

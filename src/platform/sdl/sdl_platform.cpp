@@ -11,10 +11,10 @@
 #include <vector>
 
 #include "platform/common/end_signals.h"
+#include "platform/common/player_settings.h"
+#include "platform/common/scaling.h"
 #include "platform/platform.h"
-
-// Completion notices of the media (sdl_audio.cpp) become window messages.
-void sdlTakeMediaNotices();
+#include "platform/sdl/sdl_backend.h"
 
 namespace {
 
@@ -23,6 +23,18 @@ struct SdlState {
   SDL_Renderer* renderer = nullptr;
   SDL_Texture* texture = nullptr;
   int width = 640, height = 480;
+  // The player's settings as read at start-up, and as they are now.
+  PlayerSettings loaded, settings;
+  // Window mode: the size last asked of SDL, and whether the player chose
+  // the size (then it stays when the picture or the menu strip changes).
+  int requestedWidth = 0, requestedHeight = 0;
+  bool playerSized = false;
+  int windowedWidth = 0, windowedHeight = 0;
+  // Sharp-smooth: the canvas enlarged by a whole factor, filtered from there.
+  SDL_Texture* stage = nullptr;
+  int stageWidth = 0, stageHeight = 0;
+  // Full screen's size: its late size events are not the player's doing.
+  int fullWidth = 0, fullHeight = 0;
   std::vector<uint8_t> picture;     // bottom-up BGR rows, padded to 4 bytes
   std::vector<uint8_t> upload;      // top-down packed rows for the texture
   int changedTop = -1, changedBottom = -1;
@@ -60,6 +72,7 @@ struct SdlState {
   uint32_t firstTextLine = 0;
   uint32_t waitStarts[8] = {};
   int waitCount = 0;
+  PlayerWait waitKind = WAIT_CLICK;
 };
 
 SdlState sdl;
@@ -70,9 +83,49 @@ int rowBytes(int width) { return (width * 3 + 3) & ~3; }
 // the strip lies over the top of the picture instead.
 int clientTop() { return sdl.fullScreen ? 0 : sdl.stripHeight; }
 
+// The canvas: the picture with the menu strip above it in window mode.
+int canvasHeight() { return sdl.height + clientTop(); }
+
+void setWindowSize(int width, int height) {
+  if (width == sdl.requestedWidth && height == sdl.requestedHeight) return;
+  sdl.requestedWidth = width;
+  sdl.requestedHeight = height;
+  SDL_SetWindowSize(sdl.window, width, height);
+}
+
+// In window mode the window has the canvas's own size unless the player
+// chose another.
 void layOut() {
-  SDL_RenderSetLogicalSize(sdl.renderer, sdl.width, sdl.height + clientTop());
-  if (!sdl.fullScreen) SDL_SetWindowSize(sdl.window, sdl.width, sdl.height + clientTop());
+  if (!sdl.window || sdl.fullScreen) return;
+  if (sdl.playerSized)
+    setWindowSize(sdl.windowedWidth, sdl.windowedHeight);
+  else
+    setWindowSize(sdl.width, canvasHeight());
+  sdl.needsPresent = true;
+}
+
+struct WindowGeometry {
+  ScaledLayout layout;
+  int windowWidth, windowHeight, drawableWidth, drawableHeight;
+};
+
+WindowGeometry geometry() {
+  WindowGeometry g{};
+  SDL_GetWindowSize(sdl.window, &g.windowWidth, &g.windowHeight);
+  if (!sdl.renderer || SDL_GetRendererOutputSize(sdl.renderer, &g.drawableWidth, &g.drawableHeight) != 0) {
+    g.drawableWidth = g.windowWidth;
+    g.drawableHeight = g.windowHeight;
+  }
+  g.layout = layOutScaled(sdl.width, canvasHeight(), g.drawableWidth, g.drawableHeight, sdl.settings.scale);
+  return g;
+}
+
+// A window point to client coordinates; the border lies outside the picture.
+void windowToClient(int wx, int wy, int* x, int* y) {
+  WindowGeometry g = geometry();
+  windowToCanvas(g.layout, sdl.width, canvasHeight(), g.windowWidth, g.windowHeight, g.drawableWidth,
+                 g.drawableHeight, wx, wy, x, y);
+  *y -= clientTop();
 }
 
 void createTexture() {
@@ -89,6 +142,57 @@ SDL_Texture* makeTexture(SDL_Texture* old, const uint32_t* pixels, int width, in
       SDL_CreateTexture(sdl.renderer, SDL_PIXELFORMAT_RGB888, SDL_TEXTUREACCESS_STATIC, width, height);
   if (texture) SDL_UpdateTexture(texture, nullptr, pixels, width * 4);
   return texture;
+}
+
+// Draws the canvas (picture, menu strip, pop-up) into `to`, which stands for
+// the whole canvas, every piece filtered by `mode`.
+void drawCanvas(const SDL_Rect& to, SDL_ScaleMode mode) {
+  int cw = sdl.width, ch = canvasHeight();
+  auto place = [&](int x, int y, int w, int h) {
+    SDL_Rect r;
+    r.x = to.x + (int)((int64_t)x * to.w / cw);
+    r.y = to.y + (int)((int64_t)y * to.h / ch);
+    r.w = to.x + (int)((int64_t)(x + w) * to.w / cw) - r.x;
+    r.h = to.y + (int)((int64_t)(y + h) * to.h / ch) - r.y;
+    return r;
+  };
+  SDL_Rect client = place(0, clientTop(), sdl.width, sdl.height);
+  SDL_SetTextureScaleMode(sdl.texture, mode);
+  SDL_RenderCopy(sdl.renderer, sdl.texture, nullptr, &client);
+  if (sdl.strip) {
+    SDL_Rect strip = place(0, 0, sdl.width, sdl.stripHeight);
+    SDL_SetTextureScaleMode(sdl.strip, mode);
+    SDL_RenderCopy(sdl.renderer, sdl.strip, nullptr, &strip);
+  }
+  if (sdl.popup) {
+    SDL_Rect at = place(sdl.popupRect.x, sdl.popupRect.y + clientTop(), sdl.popupRect.w, sdl.popupRect.h);
+    SDL_SetTextureScaleMode(sdl.popup, mode);
+    SDL_RenderCopy(sdl.renderer, sdl.popup, nullptr, &at);
+  }
+}
+
+// The canvas enlarged by a whole factor with nearest pixels, then filtered
+// to its place; straight to its place where no such step is needed or the
+// renderer cannot draw into a texture.
+void drawScaled(const ScaledLayout& l) {
+  SDL_Rect to{l.x, l.y, l.width, l.height};
+  if (l.wholeFactor > 0 && SDL_RenderTargetSupported(sdl.renderer)) {
+    int w = sdl.width * l.wholeFactor, h = canvasHeight() * l.wholeFactor;
+    if (!sdl.stage || sdl.stageWidth != w || sdl.stageHeight != h) {
+      if (sdl.stage) SDL_DestroyTexture(sdl.stage);
+      sdl.stage = SDL_CreateTexture(sdl.renderer, SDL_PIXELFORMAT_RGB888, SDL_TEXTUREACCESS_TARGET, w, h);
+      sdl.stageWidth = w;
+      sdl.stageHeight = h;
+    }
+    if (sdl.stage && SDL_SetRenderTarget(sdl.renderer, sdl.stage) == 0) {
+      drawCanvas(SDL_Rect{0, 0, w, h}, SDL_ScaleModeNearest);
+      SDL_SetRenderTarget(sdl.renderer, nullptr);
+      SDL_SetTextureScaleMode(sdl.stage, SDL_ScaleModeLinear);
+      SDL_RenderCopy(sdl.renderer, sdl.stage, nullptr, &to);
+      return;
+    }
+  }
+  drawCanvas(to, l.linear ? SDL_ScaleModeLinear : SDL_ScaleModeNearest);
 }
 
 void present() {
@@ -108,17 +212,7 @@ void present() {
   }
   SDL_SetRenderDrawColor(sdl.renderer, 0, 0, 0, 255);
   SDL_RenderClear(sdl.renderer);
-  SDL_Rect client{0, clientTop(), sdl.width, sdl.height};
-  SDL_RenderCopy(sdl.renderer, sdl.texture, nullptr, &client);
-  if (sdl.strip) {
-    SDL_Rect strip{0, 0, sdl.width, sdl.stripHeight};
-    SDL_RenderCopy(sdl.renderer, sdl.strip, nullptr, &strip);
-  }
-  if (sdl.popup) {
-    SDL_Rect at = sdl.popupRect;
-    at.y += clientTop();
-    SDL_RenderCopy(sdl.renderer, sdl.popup, nullptr, &at);
-  }
+  drawScaled(geometry().layout);
   SDL_RenderPresent(sdl.renderer);
   uint32_t now = platformTicks();
   if (sdl.presents && now - sdl.lastPresent < sdl.shortestGap) sdl.shortestGap = now - sdl.lastPresent;
@@ -138,9 +232,29 @@ void presentIfDue() {
 void push(uint32_t id, uint32_t wParam, int x, int y) { sdl.queue.push_back(PlatformMessage{id, wParam, x, y}); }
 
 void pushMouse(uint32_t id, int x, int y) {
-  sdl.pointerX = x;
-  sdl.pointerY = y - clientTop();
+  windowToClient(x, y, &sdl.pointerX, &sdl.pointerY);
   push(id, 0, sdl.pointerX, sdl.pointerY);
+}
+
+void saveSettingsIfChanged() {
+  sdl.settings.fullScreen = sdl.fullScreen;
+  sdl.settings.windowWidth = sdl.playerSized ? sdl.windowedWidth : 0;
+  sdl.settings.windowHeight = sdl.playerSized ? sdl.windowedHeight : 0;
+  if (formatPlayerSettings(sdl.settings) == formatPlayerSettings(sdl.loaded)) return;
+  if (savePlayerSettings(sdl.settings))
+    sdl.loaded = sdl.settings;
+  else
+    fprintf(stderr, "quillrune: cannot write %s\n", userConfigPath("player.ini").c_str());
+}
+
+// The size the player gave the window (not one the program asked for).
+void windowSizeChanged(int width, int height) {
+  sdl.needsPresent = true;
+  if (sdl.fullScreen || (width == sdl.requestedWidth && height == sdl.requestedHeight)) return;
+  if (width == sdl.fullWidth && height == sdl.fullHeight) return;
+  sdl.playerSized = width != sdl.width || height != canvasHeight();
+  sdl.windowedWidth = sdl.requestedWidth = width;
+  sdl.windowedHeight = sdl.requestedHeight = height;
 }
 
 // Keys that move and delete in an edit field.
@@ -169,6 +283,7 @@ void typedText(const SDL_Event& event) {
 }
 
 void handleEvent(const SDL_Event& event) {
+    if (sdlControllerEvent(event)) return;
     switch (event.type) {
       case SDL_QUIT:
         push(MSG_CLOSE, 0, 0, 0);
@@ -177,7 +292,15 @@ void handleEvent(const SDL_Event& event) {
         if (event.window.event == SDL_WINDOWEVENT_EXPOSED) {
           sdl.needsPresent = true;
           push(MSG_PAINT, 0, 0, 0);
+        } else if (event.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) {
+          windowSizeChanged(event.window.data1, event.window.data2);
         }
+        break;
+      case SDL_RENDER_TARGETS_RESET:
+      case SDL_RENDER_DEVICE_RESET:
+        sdl.changedTop = 0;
+        sdl.changedBottom = sdl.height - 1;
+        sdl.needsPresent = true;
         break;
       case SDL_MOUSEMOTION:
         pushMouse(MSG_MOUSEMOVE, event.motion.x, event.motion.y);
@@ -200,6 +323,17 @@ void handleEvent(const SDL_Event& event) {
       case SDL_KEYDOWN: {
         SDL_Keycode key = event.key.keysym.sym;
         uint32_t code = 0, character = 0;
+        if ((key == SDLK_RETURN || key == SDLK_KP_ENTER) && (event.key.keysym.mod & KMOD_ALT)) {
+          if (!event.key.repeat) push(MSG_TOGGLE_FULL_SCREEN, 0, 0, 0);
+          break;
+        }
+        if (key == SDLK_F9) {
+          // The next way of scaling the picture.
+          sdl.settings.scale = (ScaleMode)((sdl.settings.scale + 1) % SCALE_MODE_COUNT);
+          sdl.needsPresent = true;
+          saveSettingsIfChanged();
+          break;
+        }
         if (key == SDLK_SPACE) code = KEY_SPACE, character = ' ';
         else if (key == SDLK_RETURN || key == SDLK_KP_ENTER) code = KEY_RETURN, character = '\r';
         else if (key == SDLK_ESCAPE) code = KEY_ESCAPE, character = 0x1B;
@@ -314,7 +448,8 @@ void platformStartTimer(uint32_t periodMs) {
 
 void platformStopTimer() { sdl.timerPeriod = 0; }
 
-void platformNoteWaitingForPlayer(PlayerWait) {
+void platformNoteWaitingForPlayer(PlayerWait kind) {
+  sdl.waitKind = kind;
   if (sdl.waitCount < 8) sdl.waitStarts[sdl.waitCount++] = platformTicks() - sdl.startTicks;
 }
 
@@ -334,13 +469,25 @@ void platformCreateWindow(int width, int height) {
     SDL_Quit();
     exit(1);
   }
+  // Game controllers are welcome but not needed.
+  SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER);
   installEndSignalHandlers();
   SDL_StopTextInput();  // on only while an edit field is open
-  sdl.window = SDL_CreateWindow("", 20, 40, width, height, SDL_WINDOW_HIDDEN);
+  sdl.loaded = sdl.settings = loadPlayerSettings();
+  if (sdl.settings.windowWidth > 0) {
+    sdl.playerSized = true;
+    sdl.windowedWidth = sdl.settings.windowWidth;
+    sdl.windowedHeight = sdl.settings.windowHeight;
+  }
+  sdl.window = SDL_CreateWindow("", 20, 40, width, height,
+                                SDL_WINDOW_HIDDEN | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
   if (!sdl.window) {
     fprintf(stderr, "quillrune: cannot open the window: %s\n", SDL_GetError());
     exit(1);
   }
+  sdl.requestedWidth = width;
+  sdl.requestedHeight = height;
+  SDL_SetWindowMinimumSize(sdl.window, kSmallestWindowSide, kSmallestWindowSide);
   sdl.renderer = SDL_CreateRenderer(sdl.window, -1, 0);
   SDL_DisplayMode mode;
   if (SDL_GetCurrentDisplayMode(SDL_GetWindowDisplayIndex(sdl.window), &mode) == 0 && mode.refresh_rate > 0)
@@ -353,9 +500,8 @@ void platformResizeWindow(int width, int height) {
   sdl.height = height;
   sdl.picture.assign((size_t)rowBytes(width) * height, 0);
   if (sdl.window) {
-    SDL_SetWindowSize(sdl.window, width, height);
-    if (width == 800) SDL_SetWindowPosition(sdl.window, 20, 50);
     createTexture();
+    if (width == 800) SDL_SetWindowPosition(sdl.window, 20, 50);
   }
   sdl.changedTop = 0;
   sdl.changedBottom = height - 1;
@@ -403,6 +549,8 @@ bool platformSetFullScreen(bool on) {
     SDL_SetWindowBordered(sdl.window, SDL_FALSE);
     SDL_SetWindowAlwaysOnTop(sdl.window, SDL_TRUE);
     SDL_SetWindowPosition(sdl.window, desktop.x, desktop.y);
+    sdl.fullWidth = desktop.w;
+    sdl.fullHeight = desktop.h;
     SDL_SetWindowSize(sdl.window, desktop.w, desktop.h);
     SDL_RaiseWindow(sdl.window);
   } else {
@@ -410,6 +558,7 @@ bool platformSetFullScreen(bool on) {
     SDL_SetWindowBordered(sdl.window, SDL_TRUE);
   }
   sdl.fullScreen = on;
+  sdl.requestedWidth = sdl.requestedHeight = 0;  // the window mode's size is asked for again
   layOut();
   if (!on) SDL_SetWindowPosition(sdl.window, 20, 50);
   sdl.changedTop = 0;
@@ -483,6 +632,32 @@ void platformPointerPosition(int* x, int* y) {
   *y = sdl.pointerY;
 }
 
+void platformMovePointer(int x, int y) {
+  if (sdl.window) {
+    WindowGeometry g = geometry();
+    int wx = 0, wy = 0;
+    canvasToWindow(g.layout, sdl.width, canvasHeight(), g.windowWidth, g.windowHeight, g.drawableWidth,
+                   g.drawableHeight, x, y + clientTop(), &wx, &wy);
+    SDL_WarpMouseInWindow(sdl.window, wx, wy);
+  }
+  sdl.pointerX = x;
+  sdl.pointerY = y;
+  push(MSG_MOUSEMOVE, 0, x, y);
+}
+
+void sdlPush(uint32_t id, uint32_t wParam, int x, int y) { push(id, wParam, x, y); }
+
+int sdlWaitKind() { return sdl.waitKind; }
+
+bool platformRemembersFullScreen() { return sdl.loaded.fullScreen; }
+
+bool sdlReadAloudSetting() { return sdl.settings.readAloud; }
+
+void sdlKeepReadAloudSetting(bool on) {
+  sdl.settings.readAloud = on;
+  saveSettingsIfChanged();
+}
+
 void platformNoteTextLine(const char*) {
   if (!sdl.firstTextLine) sdl.firstTextLine = platformTicks() - sdl.startTicks;
 }
@@ -503,6 +678,7 @@ static void writeStats() {
 
 void platformExitProcess(int code) {
   writeStats();
+  if (sdl.window) saveSettingsIfChanged();
   if (sdl.renderer) SDL_DestroyRenderer(sdl.renderer);
   if (sdl.window) SDL_DestroyWindow(sdl.window);
   SDL_Quit();

@@ -1,0 +1,21 @@
+// What the files of the SDL backend share among themselves.
+#pragma once
+#include <SDL.h>
+
+#include <cstdint>
+
+// Completion notices of the media (sdl_audio.cpp) become window messages.
+void sdlTakeMediaNotices();
+
+// The reading-aloud switch of the player's settings (sdl_platform.cpp).
+bool sdlReadAloudSetting();
+void sdlKeepReadAloudSetting(bool on);
+
+// Engine messages from the SDL backend's own sources (sdl_platform.cpp).
+void sdlPush(uint32_t id, uint32_t wParam, int x, int y);
+// What the engine last said it waits for.
+int sdlWaitKind();
+
+// Game controllers (sdl_controller.cpp): plugged in at any time; their
+// events become mouse and key messages. True when the event was theirs.
+bool sdlControllerEvent(const SDL_Event& event);
