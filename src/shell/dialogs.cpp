@@ -137,6 +137,7 @@ MessageBoxAnswer showMessageBox(const char* sjisTitle, const char* sjisText, Mes
       case MSG_TIMER:
       case MSG_PAINT:
       case MSG_MCINOTIFY:
+      case MSG_ENDSESSION:  // a signal ends the program even while a box asks
         windowProc(message);
         break;
       default:

@@ -35,10 +35,10 @@ def check(condition, what):
     print("ok:", what, flush=True)
 
 
-def ends_on(program, root, signo):
+def ends_on(program, root, signo, script=SCRIPT, what=""):
     game = tempfile.mkdtemp(dir=root)
     with open(os.path.join(game, "0.txt"), "w") as f:
-        f.write(SCRIPT)
+        f.write(script)
     env = private_env(root)
     proc = subprocess.Popen([program, game], env=env, stderr=subprocess.PIPE)
     # Started once its private temporary folder exists; then let it reach its wait.
@@ -56,7 +56,7 @@ def ends_on(program, root, signo):
         proc.wait()
         raise AssertionError(f"{signal.Signals(signo).name}: the program did not end")
     took = time.monotonic() - sent
-    name = signal.Signals(signo).name
+    name = signal.Signals(signo).name + what
     check(status == 0, f"{name}: exit status 0 (got {status})")
     check(took < 1.0, f"{name}: ended within a second ({took:.2f} s)")
     check(os.path.exists(os.path.join(game, "envdata")), f"{name}: envdata written")
@@ -92,6 +92,9 @@ def main():
     try:
         ends_on(program, root, signal.SIGTERM)
         ends_on(program, root, signal.SIGINT)
+        # A script error's message box waits for the player; the signal still ends it.
+        ends_on(program, root, signal.SIGTERM, "*define\ngame\n*start\nnosuchcommand\n",
+                " with a message box open")
         refuses_without_display(program, root)
     except (AssertionError, subprocess.SubprocessError) as problem:
         print("FAILED:", problem, flush=True)
