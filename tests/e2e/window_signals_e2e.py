@@ -26,6 +26,9 @@ def private_env(root, **extra):
     for name in ("XDG_RUNTIME_DIR", "XDG_CONFIG_HOME", "TMPDIR"):
         env[name] = tempfile.mkdtemp(dir=root)
         os.chmod(env[name], 0o700)
+    # In a sanitizer build, X and SDL's D-Bus keep memory to the end of the
+    # process; the leak report would only speak of them and change the status.
+    env["ASAN_OPTIONS"] = (env.get("ASAN_OPTIONS", "") + ":detect_leaks=0").lstrip(":")
     return env
 
 
