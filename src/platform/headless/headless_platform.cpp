@@ -398,7 +398,7 @@ void platformPointerPosition(int* x, int* y) {
 void platformMovePointer(int x, int y) {
   headless.pointerX = x;
   headless.pointerY = y;
-  headless.queue.push_back(PlatformMessage{MSG_MOUSEMOVE, 0, x, y});
+  headless.queue.push_front(PlatformMessage{MSG_MOUSEMOVE, 0, x, y});
 }
 
 bool platformRemembersFullScreen() { return false; }

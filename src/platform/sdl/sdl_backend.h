@@ -12,9 +12,16 @@ bool sdlReadAloudSetting();
 void sdlKeepReadAloudSetting(bool on);
 
 // Engine messages from the SDL backend's own sources (sdl_platform.cpp).
+// A mouse message at kAtPointer gets the pointer's position when taken.
+constexpr int kAtPointer = INT32_MIN;
 void sdlPush(uint32_t id, uint32_t wParam, int x, int y);
 // What the engine last said it waits for.
 int sdlWaitKind();
+// For the backend's tests: called each time the engine starts waiting for
+// the player, before it takes any message.
+extern void (*sdlWaitHook)(int kind);
+// For the benchmark: presents the window now.
+void sdlPresentNow();
 
 // Game controllers (sdl_controller.cpp): plugged in at any time; their
 // events become mouse and key messages. True when the event was theirs.

@@ -28,22 +28,17 @@ void arrow(uint32_t key) {
   sdlPush(MSG_KEYUP, key, kKeyFromController, 0);
 }
 
-void mouseButton(uint32_t id) {
-  int x = 0, y = 0;
-  platformPointerPosition(&x, &y);
-  sdlPush(id, 0, x, y);
-}
+// At the pointer as it is when the engine takes the message: arrows
+// before it may still move the pointer.
+void mouseButton(uint32_t id) { sdlPush(id, 0, kAtPointer, kAtPointer); }
 
 void button(Uint8 which, bool down) {
   switch (which) {
     case SDL_CONTROLLER_BUTTON_A:
+      // Dialogs take Enter as a key; its character would reach the wait
+      // under the dialog as a click once the dialog closed.
       if (sdlWaitKind() == WAIT_DIALOG) {
-        if (down) {
-          sdlPush(MSG_KEYDOWN, KEY_RETURN, 0, 0);
-          sdlPush(MSG_CHAR, '\r', 0, 0);
-        } else {
-          sdlPush(MSG_KEYUP, KEY_RETURN, 0, 0);
-        }
+        sdlPush(down ? MSG_KEYDOWN : MSG_KEYUP, KEY_RETURN, 0, 0);
       } else {
         mouseButton(down ? MSG_LBUTTONDOWN : MSG_LBUTTONUP);
       }

@@ -398,6 +398,10 @@ bool platformPeekMessage(PlatformMessage* out, uint32_t first, uint32_t last, bo
   pumpEvents(false);
   for (auto it = sdl.queue.begin(); it != sdl.queue.end(); ++it) {
     if ((first == 0 && last == 0) || (it->id >= first && it->id <= last)) {
+      if (it->x == kAtPointer) {
+        it->x = sdl.pointerX;
+        it->y = sdl.pointerY;
+      }
       if (out) *out = *it;
       if (remove) sdl.queue.erase(it);
       return true;
@@ -448,8 +452,11 @@ void platformStartTimer(uint32_t periodMs) {
 
 void platformStopTimer() { sdl.timerPeriod = 0; }
 
+void (*sdlWaitHook)(int kind) = nullptr;
+
 void platformNoteWaitingForPlayer(PlayerWait kind) {
   sdl.waitKind = kind;
+  if (sdlWaitHook) sdlWaitHook(kind);
   if (sdl.waitCount < 8) sdl.waitStarts[sdl.waitCount++] = platformTicks() - sdl.startTicks;
 }
 
@@ -642,12 +649,15 @@ void platformMovePointer(int x, int y) {
   }
   sdl.pointerX = x;
   sdl.pointerY = y;
-  push(MSG_MOUSEMOVE, 0, x, y);
+  // Taken next: it follows from the message being handled, before any other.
+  sdl.queue.push_front(PlatformMessage{MSG_MOUSEMOVE, 0, x, y});
 }
 
 void sdlPush(uint32_t id, uint32_t wParam, int x, int y) { push(id, wParam, x, y); }
 
 int sdlWaitKind() { return sdl.waitKind; }
+
+void sdlPresentNow() { present(); }
 
 bool platformRemembersFullScreen() { return sdl.loaded.fullScreen; }
 
