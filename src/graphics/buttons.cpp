@@ -248,9 +248,13 @@ void cmdBlt(int) {
 void cmdOfscpy(int) { copyWindowToSlot(theEngine->screenImage); }
 
 const CommandEntry buttonCommands[] = {
-    {"btndef", MODE_GAME, cmdBtndef},     {"btn", MODE_GAME, cmdBtn},   {"btnwait", MODE_GAME, cmdBtnwait},
-    {"btnwait2", MODE_GAME, cmdBtnwait2}, {"tbtnwait", MODE_GAME, cmdTbtnwait}, {"blt", MODE_GAME, cmdBlt},
-    {"ofscpy", MODE_GAME, cmdOfscpy},
+    {"btndef", MODE_GAME, "<clear>|i", cmdBtndef},
+    {"btn", MODE_GAME, "n,n,n,n,n,n,n", cmdBtn},
+    {"btnwait", MODE_GAME, "%", cmdBtnwait},
+    {"btnwait2", MODE_GAME, "%", cmdBtnwait2},
+    {"tbtnwait", MODE_GAME, "%", cmdTbtnwait},
+    {"blt", MODE_GAME, "n,n,n,n,n,n[,n,n]", cmdBlt},
+    {"ofscpy", MODE_GAME, "", cmdOfscpy},
 };
 
 }  // namespace

@@ -319,7 +319,7 @@ static void cmdEffect(int) {
 static void cmdEffectblank(int) { theEngine->effectBlank = readNumber(); }
 
 const CommandEntry effectCommands[] = {
-    {"effect", MODE_DEFINE, cmdEffect},
-    {"effectblank", MODE_DEFINE, cmdEffectblank},
+    {"effect", MODE_DEFINE, "n,n[,n[,i]]", cmdEffect},
+    {"effectblank", MODE_DEFINE, "n", cmdEffectblank},
 };
 const CommandTable effectCommandTable = commandTable(effectCommands);

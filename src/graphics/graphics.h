@@ -95,3 +95,12 @@ bool nextStepTime(const ImageSlot& slot, uint32_t* when);
 // The soonest time a sprite or standing picture of the scene changes cell
 // (far in the future when nothing moves).
 uint32_t nextAnimationTime(uint32_t now);
+
+// The graphics commands' rows (see CommandEntry in script/script.h).
+struct CommandTable;
+extern const CommandTable imageTagCommandTable;
+extern const CommandTable pictureDecoderCommandTable;
+extern const CommandTable effectCommandTable;
+extern const CommandTable sceneCommandTable;
+extern const CommandTable pictureToolCommandTable;
+extern const CommandTable buttonCommandTable;

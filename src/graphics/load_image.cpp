@@ -185,6 +185,6 @@ static void cmdTransmode(int) {
 }
 
 const CommandEntry imageTagCommands[] = {
-    {"transmode", MODE_DEFINE, cmdTransmode},
+    {"transmode", MODE_DEFINE, "t", cmdTransmode},
 };
 const CommandTable imageTagCommandTable = commandTable(imageTagCommands);

@@ -95,6 +95,6 @@ void clearSpiEntries() {
 }
 
 const CommandEntry pictureDecoderCommands[] = {
-    {"spi", MODE_DEFINE, cmdSpi},
+    {"spi", MODE_DEFINE, "p", cmdSpi},
 };
 const CommandTable pictureDecoderCommandTable = commandTable(pictureDecoderCommands);

@@ -259,15 +259,15 @@ static void cmdBw2a(int) {
 }
 
 const CommandEntry pictureToolCommands[] = {
-    {"monocro", MODE_GAME, cmdMonocro},
-    {"nega", MODE_GAME, cmdNega},
-    {"tal", MODE_GAME, cmdTal},
-    {"bar", MODE_GAME, cmdBar},
-    {"barclear", MODE_GAME, cmdBarclear},
-    {"prnum", MODE_GAME, cmdPrnum},
-    {"prnumclear", MODE_GAME, cmdPrnumclear},
-    {"quakex", MODE_GAME, cmdQuakex},
-    {"quakey", MODE_GAME, cmdQuakey},
-    {"bw2a", MODE_BOTH, cmdBw2a},
+    {"monocro", MODE_GAME, "<off>|c", cmdMonocro},
+    {"nega", MODE_GAME, "n", cmdNega},
+    {"tal", MODE_GAME, "w,n,n[,n[,i]]", cmdTal},
+    {"bar", MODE_GAME, "n,n,n,n,n,n,n,x", cmdBar},
+    {"barclear", MODE_GAME, "", cmdBarclear},
+    {"prnum", MODE_GAME, "n,n,n,n,n,n,x", cmdPrnum},
+    {"prnumclear", MODE_GAME, "", cmdPrnumclear},
+    {"quakex", MODE_GAME, "n,n", cmdQuakex},
+    {"quakey", MODE_GAME, "n,n", cmdQuakey},
+    {"bw2a", MODE_BOTH, "s", cmdBw2a},
 };
 const CommandTable pictureToolCommandTable = commandTable(pictureToolCommands);

@@ -263,18 +263,18 @@ void cmdPrint(int) { applyPendingEffect(); }
 
 
 const CommandEntry sceneCommands[] = {
-    {"bgalia", MODE_DEFINE, cmdBgalia},
-    {"humanz", MODE_DEFINE, cmdHumanz},
-    {"bg", MODE_GAME, cmdBg},
-    {"ld", MODE_GAME, cmdLd},
-    {"cl", MODE_GAME, cmdCl},
-    {"print", MODE_GAME, cmdPrint},
-    {"lsp", MODE_GAME, cmdLsp},
-    {"lsph", MODE_GAME, cmdLsph},
-    {"csp", MODE_GAME, cmdCsp},
-    {"vsp", MODE_GAME, cmdVsp},
-    {"msp", MODE_GAME, cmdMsp},
-    {"amsp", MODE_GAME, cmdAmsp},
+    {"bgalia", MODE_DEFINE, "n,n,n,n", cmdBgalia},
+    {"humanz", MODE_DEFINE, "n", cmdHumanz},
+    {"bg", MODE_GAME, "c,n[,n[,i]]|<black white>,n[,n[,i]]|i,n[,n[,i]]", cmdBg},
+    {"ld", MODE_GAME, "w,i,n[,n[,i]]", cmdLd},
+    {"cl", MODE_GAME, "W,n[,n[,i]]", cmdCl},
+    {"print", MODE_GAME, "n[,n[,i]]", cmdPrint},
+    {"lsp", MODE_GAME, "n,i,n,n[,n]", cmdLsp},
+    {"lsph", MODE_GAME, "n,i,n,n[,n]", cmdLsph},
+    {"csp", MODE_GAME, "n", cmdCsp},
+    {"vsp", MODE_GAME, "n,n", cmdVsp},
+    {"msp", MODE_GAME, "n,n,n[,n]", cmdMsp},
+    {"amsp", MODE_GAME, "n,n,n[,n]", cmdAmsp},
 };
 
 }  // namespace

@@ -48,3 +48,9 @@ int stopMp3();
 // Video in the window; blocks until it ends (or a permitted click).
 int playAvi(const char* name, int clickStops);
 void stopAvi();
+
+// The media commands' rows (see CommandEntry in script/script.h).
+struct CommandTable;
+extern const CommandTable soundCommandTable;
+extern const CommandTable mp3CommandTable;
+extern const CommandTable videoCommandTable;

@@ -398,14 +398,14 @@ static void cmdSoundpressplgin(int) {
 }
 
 const CommandEntry soundCommands[] = {
-    {"play", MODE_GAME, cmdPlay},
-    {"playonce", MODE_GAME, cmdPlayonce},
-    {"stop", MODE_GAME, cmdStop},
-    {"playstop", MODE_GAME, cmdPlaystop},
-    {"wave", MODE_GAME, cmdWave},
-    {"waveloop", MODE_GAME, cmdWaveloop},
-    {"wavestop", MODE_GAME, cmdWavestop},
-    {"cdfadeout", MODE_DEFINE, cmdCdfadeout},
-    {"soundpressplgin", MODE_DEFINE, cmdSoundpressplgin},
+    {"play", MODE_GAME, "f", cmdPlay},
+    {"playonce", MODE_GAME, "f", cmdPlayonce},
+    {"stop", MODE_GAME, "", cmdStop},
+    {"playstop", MODE_GAME, "", cmdPlaystop},
+    {"wave", MODE_GAME, "f", cmdWave},
+    {"waveloop", MODE_GAME, "f", cmdWaveloop},
+    {"wavestop", MODE_GAME, "", cmdWavestop},
+    {"cdfadeout", MODE_DEFINE, "n", cmdCdfadeout},
+    {"soundpressplgin", MODE_DEFINE, "p", cmdSoundpressplgin},
 };
 const CommandTable soundCommandTable = commandTable(soundCommands);

@@ -243,7 +243,7 @@ void releaseMedia() {
 }
 
 const CommandEntry mp3Commands[] = {
-    {"mp3", MODE_GAME, cmdMp3},
-    {"mp3loop", MODE_GAME, cmdMp3loop},
+    {"mp3", MODE_GAME, "f", cmdMp3},
+    {"mp3loop", MODE_GAME, "f", cmdMp3loop},
 };
 const CommandTable mp3CommandTable = commandTable(mp3Commands);

@@ -81,6 +81,6 @@ static void cmdAvi(int) {
 }
 
 const CommandEntry videoCommands[] = {
-    {"avi", MODE_GAME, cmdAvi},
+    {"avi", MODE_GAME, "f,n", cmdAvi},
 };
 const CommandTable videoCommandTable = commandTable(videoCommands);

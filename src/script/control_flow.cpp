@@ -140,7 +140,11 @@ void cmdNotif(int defineMode) { condition(1, defineMode); }
 }  // namespace
 
 static const CommandEntry controlCommands[] = {
-    {"goto", MODE_BOTH, cmdGoto},     {"skip", MODE_BOTH, cmdSkip}, {"gosub", MODE_BOTH, cmdGosub},
-    {"return", MODE_BOTH, cmdReturn}, {"if", MODE_BOTH, cmdIf},     {"notif", MODE_BOTH, cmdNotif},
+    {"goto", MODE_BOTH, "l", cmdGoto},
+    {"skip", MODE_BOTH, "n", cmdSkip},
+    {"gosub", MODE_BOTH, "l", cmdGosub},
+    {"return", MODE_BOTH, "", cmdReturn},
+    {"if", MODE_BOTH, "?", cmdIf},
+    {"notif", MODE_BOTH, "?", cmdNotif},
 };
 const CommandTable controlCommandTable = commandTable(controlCommands);

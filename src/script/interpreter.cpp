@@ -24,24 +24,24 @@ inline char at(int32_t pos) { return theEngine->scriptText[pos]; }
   abort();
 }
 
-// Every area's commands, looked up by word.
-const std::unordered_map<std::string, const CommandEntry*>& commandIndex() {
-  static std::unordered_map<std::string, const CommandEntry*> index = [] {
+}  // namespace
+
+// Every command of the full table, looked up by word.
+const CommandEntry* findCommand(const std::string& word) {
+  static const std::unordered_map<std::string, const CommandEntry*> index = [] {
     std::unordered_map<std::string, const CommandEntry*> built;
-    const CommandTable* tables[] = {
-        &variableCommandTable,   &controlCommandTable,        &interpreterCommandTable, &saveCommandTable,
-        &imageTagCommandTable,   &pictureDecoderCommandTable, &effectCommandTable,      &sceneCommandTable,
-        &pictureToolCommandTable, &buttonCommandTable,        &textWindowCommandTable,  &textDisplayCommandTable,
-        &waitCommandTable,       &selectionCommandTable,      &lookbackCommandTable,    &systemMenuCommandTable,
-        &inputCommandTable,      &windowCommandTable,         &archiveCommandTable,     &soundCommandTable,
-        &mp3CommandTable,        &videoCommandTable};
-    for (const CommandTable* table : tables)
-      for (int i = 0; i < table->count; i++)
-        if (!built.emplace(table->entries[i].name, &table->entries[i]).second) commandRegisteredTwice(table->entries[i].name);
+    for (int t = 0; t < commandTableCount; t++)
+      for (int i = 0; i < commandTables[t]->count; i++) {
+        const CommandEntry& row = commandTables[t]->entries[i];
+        if (!built.emplace(row.name, &row).second) commandRegisteredTwice(row.name);
+      }
     return built;
   }();
-  return index;
+  auto found = index.find(word);
+  return found == index.end() ? nullptr : found->second;
 }
+
+namespace {
 
 // Appends a number in full-width digits: "－" before a negative value, no
 // leading zeros, "０" for zero.
@@ -81,10 +81,10 @@ void cmdEnd(int) { destroyMainWindow(); }
 void cmdReset(int) { theEngine->resetPending = 1; }
 
 const CommandEntry interpreterCommands[] = {
-    {"game", MODE_DEFINE, cmdGame},
-    {"definereset", MODE_BOTH, cmdDefinereset},
-    {"end", MODE_BOTH, cmdEnd},
-    {"reset", MODE_GAME, cmdReset},
+    {"game", MODE_DEFINE, "", cmdGame},
+    {"definereset", MODE_BOTH, "", cmdDefinereset},
+    {"end", MODE_BOTH, "", cmdEnd},
+    {"reset", MODE_GAME, "", cmdReset},
 };
 
 }  // namespace
@@ -115,9 +115,7 @@ void dispatchCommand(const std::string& word, int defineMode) {
     gameReset();
     return;
   }
-  auto found = commandIndex().find(word);
-  if (found != commandIndex().end()) {
-    const CommandEntry* command = found->second;
+  if (const CommandEntry* command = findCommand(word)) {
     CommandMode wanted = defineMode ? MODE_DEFINE : MODE_GAME;
     if (command->mode == MODE_BOTH || command->mode == wanted) {
       command->handler(defineMode);

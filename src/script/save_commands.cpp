@@ -24,10 +24,10 @@ void cmdSavename(int) {
 }
 
 const CommandEntry saveCommands[] = {
-    {"globalon", MODE_DEFINE, cmdGlobalon},
-    {"filelog", MODE_DEFINE, cmdFilelog},
-    {"savenumber", MODE_DEFINE, cmdSavenumber},
-    {"savename", MODE_DEFINE, cmdSavename},
+    {"globalon", MODE_DEFINE, "", cmdGlobalon},
+    {"filelog", MODE_DEFINE, "", cmdFilelog},
+    {"savenumber", MODE_DEFINE, "n", cmdSavenumber},
+    {"savename", MODE_DEFINE, "s,s,s", cmdSavename},
 };
 
 }  // namespace

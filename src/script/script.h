@@ -95,11 +95,28 @@ void gameReset();
 std::string buildTextLine();
 void captureSavePoint();
 
-// Commands: each area keeps a table of its own, beside its handlers.
+// Commands. Each area keeps a table of its own rows beside its handlers;
+// the program puts the areas' tables together (src/command_tables.cpp), and
+// the interpreter and the script checker look commands up in that one table.
 enum CommandMode { MODE_BOTH, MODE_DEFINE, MODE_GAME };
+// `arguments` spells the shapes of a command's arguments, in the order its
+// handler reads them:
+//   n number       s string         l label          t any word
+//   i picture (a string holding an image tag)       f data file (a string;
+//     "" and a CD track "*N" name no file)          p plug-in ("library|ext")
+//   r archive ("archive|library")                    c colour #rrggbb
+//   x colour whose first character is not looked at (a # by custom)
+//   % numeric variable   $ string variable   ? the conditions of if / notif
+//   w standing picture l, c or r    W the same or a (all three)
+//   <a b> one of the words          , a comma        _ blanks and line ends
+//   + a comma that may stand after blanks and line ends
+//   [..] a part that is there when its first element comes next
+//   {..} a part repeated as long as its first element comes next
+//   |  another spelling of the whole argument list, tried in order
 struct CommandEntry {
   const char* name;
   CommandMode mode;
+  const char* arguments;
   void (*handler)(int defineMode);
 };
 struct CommandTable {
@@ -110,30 +127,13 @@ template <int N>
 constexpr CommandTable commandTable(const CommandEntry (&entries)[N]) {
   return {entries, N};
 }
-// Script
+// The script area's own rows.
 extern const CommandTable variableCommandTable;
 extern const CommandTable controlCommandTable;
 extern const CommandTable interpreterCommandTable;
 extern const CommandTable saveCommandTable;
-// Graphics
-extern const CommandTable imageTagCommandTable;
-extern const CommandTable pictureDecoderCommandTable;
-extern const CommandTable effectCommandTable;
-extern const CommandTable sceneCommandTable;
-extern const CommandTable pictureToolCommandTable;
-extern const CommandTable buttonCommandTable;
-// Text
-extern const CommandTable textWindowCommandTable;
-extern const CommandTable textDisplayCommandTable;
-extern const CommandTable waitCommandTable;
-extern const CommandTable selectionCommandTable;
-extern const CommandTable lookbackCommandTable;
-extern const CommandTable systemMenuCommandTable;
-extern const CommandTable inputCommandTable;
-// Shell
-extern const CommandTable windowCommandTable;
-extern const CommandTable archiveCommandTable;
-// Media
-extern const CommandTable soundCommandTable;
-extern const CommandTable mp3CommandTable;
-extern const CommandTable videoCommandTable;
+// Every area's tables, put together by the program (command_tables.cpp).
+extern const CommandTable* const commandTables[];
+extern const int commandTableCount;
+// The row of a command word (lower case), or null for a word that is no command.
+const CommandEntry* findCommand(const std::string& word);

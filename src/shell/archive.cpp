@@ -9,6 +9,7 @@
 #include "script/script.h"
 #include "shell/archive.h"
 #include "shell/archive_abi.h"
+#include "shell/shell.h"
 
 std::string fileBaseName(const char* name) {
   size_t start = 0, n = strlen(name);
@@ -109,6 +110,6 @@ bool findDataFile(const char* name, std::string& path, bool& isCopy) {
 }
 
 const CommandEntry archiveCommands[] = {
-    {"arc", MODE_DEFINE, cmdArc},
+    {"arc", MODE_DEFINE, "r", cmdArc},
 };
 const CommandTable archiveCommandTable = commandTable(archiveCommands);

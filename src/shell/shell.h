@@ -33,3 +33,8 @@ bool pumpOneMessage();
 void idleUntil(uint32_t deadline);
 // A deadline so far off that only input or the scene wakes the wait.
 uint32_t noDeadline();
+
+// The shell's command rows (see CommandEntry in script/script.h).
+struct CommandTable;
+extern const CommandTable windowCommandTable;
+extern const CommandTable archiveCommandTable;

@@ -87,15 +87,15 @@ static void cmdVersionstr(int) {
 static void cmdModeExt(int) { theEngine->modeExt = 1; }
 
 const CommandEntry windowCommands[] = {
-    {"caption", MODE_BOTH, cmdCaption},
-    {"mesbox", MODE_BOTH, cmdMesbox},
-    {"mousecursor", MODE_BOTH, cmdMousecursor},
-    {"menu_full", MODE_GAME, cmdMenuFull},
-    {"menu_window", MODE_GAME, cmdMenuWindow},
-    {"menu_click_page", MODE_GAME, cmdMenuClickPage},
-    {"menu_click_def", MODE_GAME, cmdMenuClickDef},
-    {"killmenu", MODE_DEFINE, cmdKillmenu},
-    {"versionstr", MODE_DEFINE, cmdVersionstr},
-    {"mode_ext", MODE_DEFINE, cmdModeExt},
+    {"caption", MODE_BOTH, "s", cmdCaption},
+    {"mesbox", MODE_BOTH, "s,s", cmdMesbox},
+    {"mousecursor", MODE_BOTH, "<off>|f", cmdMousecursor},
+    {"menu_full", MODE_GAME, "", cmdMenuFull},
+    {"menu_window", MODE_GAME, "", cmdMenuWindow},
+    {"menu_click_page", MODE_GAME, "", cmdMenuClickPage},
+    {"menu_click_def", MODE_GAME, "", cmdMenuClickDef},
+    {"killmenu", MODE_DEFINE, "n", cmdKillmenu},
+    {"versionstr", MODE_DEFINE, "s,s", cmdVersionstr},
+    {"mode_ext", MODE_DEFINE, "", cmdModeExt},
 };
 const CommandTable windowCommandTable = commandTable(windowCommands);

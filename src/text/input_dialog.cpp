@@ -15,6 +15,7 @@
 #include "shell/shell.h"
 #include "shell/ui_canvas.h"
 #include "text/read_aloud.h"
+#include "text/text.h"
 #include "shift_jis.h"
 
 namespace {
@@ -278,8 +279,8 @@ void cmdInputnum(int) {
 }
 
 const CommandEntry inputCommands[] = {
-    {"inputstr", MODE_GAME, cmdInputstr},
-    {"inputnum", MODE_GAME, cmdInputnum},
+    {"inputstr", MODE_GAME, "$,s,n,n[,n,n,n,n]", cmdInputstr},
+    {"inputnum", MODE_GAME, "%,s[,n,n,n,n]", cmdInputnum},
 };
 
 }  // namespace

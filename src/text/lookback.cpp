@@ -241,9 +241,9 @@ void loadDefaultLookbackButtons() {
 }
 
 const CommandEntry lookbackCommands[] = {
-    {"lookbackbutton", MODE_DEFINE, cmdLookbackbutton},
-    {"lookbackcolor", MODE_DEFINE, cmdLookbackcolor},
-    {"lookbackvoice", MODE_DEFINE, cmdLookbackvoice},
-    {"lookbackflush", MODE_GAME, cmdLookbackflush},
+    {"lookbackbutton", MODE_DEFINE, "i,i,i,i", cmdLookbackbutton},
+    {"lookbackcolor", MODE_DEFINE, "c", cmdLookbackcolor},
+    {"lookbackvoice", MODE_DEFINE, "f", cmdLookbackvoice},
+    {"lookbackflush", MODE_GAME, "", cmdLookbackflush},
 };
 const CommandTable lookbackCommandTable = commandTable(lookbackCommands);

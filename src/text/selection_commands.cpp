@@ -168,12 +168,12 @@ void resetMenusForPass() {
 }
 
 const CommandEntry selectionCommands[] = {
-    {"select", MODE_GAME, cmdSelect},
-    {"selgosub", MODE_GAME, cmdSelgosub},
-    {"selnum", MODE_GAME, cmdSelnum},
-    {"selectcolor", MODE_DEFINE, cmdSelectcolor},
-    {"menuselectcolor", MODE_DEFINE, cmdMenuselectcolor},
-    {"selectvoice", MODE_DEFINE, cmdSelectvoice},
-    {"menuselectvoice", MODE_DEFINE, cmdMenuselectvoice},
+    {"select", MODE_GAME, "_s,l{+_s,l}", cmdSelect},
+    {"selgosub", MODE_GAME, "_s,l{+_s,l}", cmdSelgosub},
+    {"selnum", MODE_GAME, "%{+_s}", cmdSelnum},
+    {"selectcolor", MODE_DEFINE, "c,c", cmdSelectcolor},
+    {"menuselectcolor", MODE_DEFINE, "c,c,c", cmdMenuselectcolor},
+    {"selectvoice", MODE_DEFINE, "f,f,f", cmdSelectvoice},
+    {"menuselectvoice", MODE_DEFINE, "f,f,f,f,f,f,f", cmdMenuselectvoice},
 };
 const CommandTable selectionCommandTable = commandTable(selectionCommands);

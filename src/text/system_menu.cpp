@@ -183,8 +183,10 @@ void openLookbackByWheel() {
 }
 
 const CommandEntry systemMenuCommands[] = {
-    {"rmenu", MODE_DEFINE, cmdRmenu},         {"rlookback", MODE_DEFINE, cmdRlookback},
-    {"roff", MODE_DEFINE, cmdRoff},           {"mode_saya", MODE_DEFINE, cmdModeSaya},
-    {"systemcall", MODE_GAME, cmdSystemcall},
+    {"rmenu", MODE_DEFINE, "s,<lookback windowerase load save reset skip>{,s,<lookback windowerase load save reset skip>}", cmdRmenu},
+    {"rlookback", MODE_DEFINE, "", cmdRlookback},
+    {"roff", MODE_DEFINE, "", cmdRoff},
+    {"mode_saya", MODE_DEFINE, "", cmdModeSaya},
+    {"systemcall", MODE_GAME, "<rmenu lookback windowerase load save reset skip>", cmdSystemcall},
 };
 const CommandTable systemMenuCommandTable = commandTable(systemMenuCommands);

@@ -49,3 +49,13 @@ void appendHistoryPageMark();
 // Page k (0 = the oldest) of the history: the text between the k-th page
 // mark and the next; the text after the last mark is no page yet.
 std::string copyHistoryPage(int32_t k);
+
+// The text commands' rows (see CommandEntry in script/script.h).
+struct CommandTable;
+extern const CommandTable textWindowCommandTable;
+extern const CommandTable textDisplayCommandTable;
+extern const CommandTable waitCommandTable;
+extern const CommandTable selectionCommandTable;
+extern const CommandTable lookbackCommandTable;
+extern const CommandTable systemMenuCommandTable;
+extern const CommandTable inputCommandTable;

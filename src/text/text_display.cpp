@@ -324,8 +324,11 @@ void resetTextDisplayForGame() {
 }
 
 const CommandEntry textDisplayCommands[] = {
-    {"puttext", MODE_GAME, cmdPuttext},   {"locate", MODE_GAME, cmdLocate},
-    {"br", MODE_GAME, cmdBr},             {"textspeed", MODE_GAME, cmdTextspeed},
-    {"defaultspeed", MODE_DEFINE, cmdDefaultspeed}, {"clickstr", MODE_DEFINE, cmdClickstr},
+    {"puttext", MODE_GAME, "s", cmdPuttext},
+    {"locate", MODE_GAME, "n,n", cmdLocate},
+    {"br", MODE_GAME, "", cmdBr},
+    {"textspeed", MODE_GAME, "n", cmdTextspeed},
+    {"defaultspeed", MODE_DEFINE, "n,n,n", cmdDefaultspeed},
+    {"clickstr", MODE_DEFINE, "s,n", cmdClickstr},
 };
 const CommandTable textDisplayCommandTable = commandTable(textDisplayCommands);

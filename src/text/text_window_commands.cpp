@@ -129,16 +129,16 @@ static void cmdLinkcolor(int) {
 }
 
 const CommandEntry textWindowCommands[] = {
-    {"setwindow", MODE_GAME, cmdSetwindow},
-    {"defaultfont", MODE_DEFINE, cmdDefaultfont},
-    {"underline", MODE_DEFINE, cmdUnderline},
-    {"windoweffect", MODE_BOTH, cmdWindoweffect},
-    {"erasetextwindow", MODE_GAME, cmdErasetextwindow},
-    {"textoff", MODE_GAME, cmdTextoff},
-    {"texton", MODE_GAME, cmdTexton},
-    {"textclear", MODE_GAME, cmdTextclear},
-    {"textmode", MODE_GAME, cmdTextmode},
-    {"menusetwindow", MODE_DEFINE, cmdMenusetwindow},
-    {"linkcolor", MODE_DEFINE, cmdLinkcolor},
+    {"setwindow", MODE_GAME, "n,n,n,n,n,n,n,n,n,n,n,c,n,n,n,n|n,n,n,n,n,n,n,n,n,n,n,i,n,n", cmdSetwindow},
+    {"defaultfont", MODE_DEFINE, "s", cmdDefaultfont},
+    {"underline", MODE_DEFINE, "n", cmdUnderline},
+    {"windoweffect", MODE_BOTH, "n[,n[,i]]", cmdWindoweffect},
+    {"erasetextwindow", MODE_GAME, "n", cmdErasetextwindow},
+    {"textoff", MODE_GAME, "", cmdTextoff},
+    {"texton", MODE_GAME, "", cmdTexton},
+    {"textclear", MODE_GAME, "", cmdTextclear},
+    {"textmode", MODE_GAME, "n", cmdTextmode},
+    {"menusetwindow", MODE_DEFINE, "n,n,n,n,n,n,[c]", cmdMenusetwindow},
+    {"linkcolor", MODE_DEFINE, "n,n,n", cmdLinkcolor},
 };
 const CommandTable textWindowCommandTable = commandTable(textWindowCommands);

@@ -262,19 +262,19 @@ void resetWaitsForGame() {
 }
 
 const CommandEntry waitCommands[] = {
-    {"click", MODE_GAME, cmdClick},
-    {"clickpos", MODE_GAME, cmdClickpos},
-    {"delay", MODE_GAME, cmdDelay},
-    {"wait", MODE_GAME, cmdWait},
-    {"resettimer", MODE_GAME, cmdResettimer},
-    {"waittimer", MODE_GAME, cmdWaittimer},
-    {"gettimer", MODE_GAME, cmdGettimer},
-    {"autoclick", MODE_GAME, cmdAutoclick},
-    {"trap", MODE_GAME, cmdTrap},
-    {"setcursor", MODE_GAME, cmdSetcursor},
-    {"abssetcursor", MODE_GAME, cmdAbssetcursor},
-    {"rmode", MODE_GAME, cmdRmode},
-    {"automode_time", MODE_DEFINE, cmdAutomodeTime},
-    {"clickvoice", MODE_DEFINE, cmdClickvoice},
+    {"click", MODE_GAME, "", cmdClick},
+    {"clickpos", MODE_GAME, "%,%", cmdClickpos},
+    {"delay", MODE_GAME, "n", cmdDelay},
+    {"wait", MODE_GAME, "n", cmdWait},
+    {"resettimer", MODE_GAME, "", cmdResettimer},
+    {"waittimer", MODE_GAME, "n", cmdWaittimer},
+    {"gettimer", MODE_GAME, "%", cmdGettimer},
+    {"autoclick", MODE_GAME, "n", cmdAutoclick},
+    {"trap", MODE_GAME, "<off>|l", cmdTrap},
+    {"setcursor", MODE_GAME, "n,i,n,n", cmdSetcursor},
+    {"abssetcursor", MODE_GAME, "n,i,n,n", cmdAbssetcursor},
+    {"rmode", MODE_GAME, "n", cmdRmode},
+    {"automode_time", MODE_DEFINE, "n", cmdAutomodeTime},
+    {"clickvoice", MODE_DEFINE, "f,f", cmdClickvoice},
 };
 const CommandTable waitCommandTable = commandTable(waitCommands);
