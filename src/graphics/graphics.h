@@ -45,6 +45,11 @@ std::string pictureDecoderFor(const std::string& extension);
 void clearSpiEntries();
 
 // Image tags
+// Reads the letter of a standing picture: 0, 1, 2 for l, c, r; 3 for a
+// (all three) when allowed.
+int readStandLetter(bool allowAll);
+// The file an image tag names (its options read as loadImage reads them).
+std::string imageTagFileName(const std::string& tag);
 void loadImage(ImageSlot& slot, const char* tag);
 
 // Composition

@@ -135,6 +135,12 @@ std::string lowerExtension(const std::string& name) {
 
 }  // namespace
 
+std::string imageTagFileName(const std::string& tag) {
+  if (tag.empty() || tag[0] != ':') return tag;
+  ImageSlot scratch;
+  return parseTagOptions(scratch, tag);
+}
+
 void loadImage(ImageSlot& slot, const char* tagText) {
   Engine& e = *theEngine;
   releaseSlot(slot);

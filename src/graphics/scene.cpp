@@ -129,23 +129,6 @@ void moveSprite(bool relative) {
 void cmdMsp(int) { moveSprite(true); }
 void cmdAmsp(int) { moveSprite(false); }
 
-// Reads the letter of a standing picture: 0, 1, 2 for l, c, r; 3 for a when allowed.
-int readStandLetter(bool allowAll) {
-  Engine& e = *theEngine;
-  skipBlanks();
-  char c = e.scriptText[e.scriptPos];
-  if (c == 0 || c == '\n') scriptErrorf("エラー", "立ち絵の位置がありません。");
-  e.scriptPos++;
-  char lower = asciiLower(c);
-  if (lower == 'l') return 0;
-  if (lower == 'c') return 1;
-  if (lower == 'r') return 2;
-  if (lower == 'a' && allowAll) return 3;
-  char shown[2] = {c, 0};
-  if (allowAll) scriptErrorf("エラー", "立ち絵の位置%sは使えません（l、c、r、a）。", shown);
-  scriptErrorf("エラー", "立ち絵の位置%sは使えません（l、c、r）。", shown);
-}
-
 void cmdLd(int) {
   Engine& e = *theEngine;
   hideTextWindow();
@@ -305,6 +288,24 @@ bool stepAnimation(ImageSlot& slot, uint32_t now) {
 }
 
 const CommandTable sceneCommandTable = commandTable(sceneCommands);
+
+// Reads the letter of a standing picture: 0, 1, 2 for l, c, r; 3 for a when allowed.
+int readStandLetter(bool allowAll) {
+  Engine& e = *theEngine;
+  skipBlanks();
+  char c = e.scriptText[e.scriptPos];
+  if (c == 0 || c == '\n') scriptErrorf("エラー", "立ち絵の位置がありません。");
+  e.scriptPos++;
+  char lower = asciiLower(c);
+  if (lower == 'l') return 0;
+  if (lower == 'c') return 1;
+  if (lower == 'r') return 2;
+  if (lower == 'a' && allowAll) return 3;
+  char shown[2] = {c, 0};
+  if (allowAll) scriptErrorf("エラー", "立ち絵の位置%sは使えません（l、c、r、a）。", shown);
+  scriptErrorf("エラー", "立ち絵の位置%sは使えません（l、c、r）。", shown);
+}
+
 
 void applyPendingEffect() {
   Engine& e = *theEngine;

@@ -75,8 +75,9 @@ void cmdReturn(int) {
 
 [[noreturn]] void reportBadCondition() { scriptErrorf("エラー", "if条件式が間違っています。"); }
 
-// Reads a comparison operator and the right value; gives 1 when it holds.
-int compare(int32_t left) {
+}  // namespace
+
+int readComparison(int32_t left) {
   Engine& e = *theEngine;
   enum { EQUAL, DIFFERENT, AT_LEAST, ABOVE, AT_MOST, BELOW } op;
   skipBlanks();
@@ -109,6 +110,8 @@ int compare(int32_t left) {
   return 0;
 }
 
+namespace {
+
 void condition(int negate, int defineMode) {
   Engine& e = *theEngine;
   for (;;) {
@@ -120,7 +123,7 @@ void condition(int negate, int defineMode) {
       result = fileLogContains(readString()) ? 1 : 0;
     } else {
       int32_t left = readNumber();
-      result = compare(left);
+      result = readComparison(left);
     }
     skipBlanks();
     if (at(e.scriptPos) == '&') {

@@ -19,6 +19,13 @@ void loadScript();
 [[noreturn]] void scriptErrorf(const char* titleUtf8, const char* formatUtf8, ...);
 // The text scriptError shows before its message box, without showing it.
 std::string scriptErrorText(const char* message);
+// The script file ("0.txt", "qrun_sec.dat", ...) and line (from 1) that hold
+// an offset of scriptText, as a script error names them.
+void locateScriptOffset(int32_t offset, std::string& fileName, int32_t& line);
+// A tool that reads a script without running it (the checker) sets this: a
+// script error then goes to it, with its title and message (Shift_JIS), in
+// place of the message box and the end of the engine. It must not return.
+extern void (*scriptErrorCatcher)(const char* title, const char* message);
 
 // Value readers: all read at scriptPos and move it past what they read.
 void skipBlanks();
@@ -33,11 +40,18 @@ uint32_t parseColor(const char* digits);
 void expectComma();
 // True when the next byte (after blanks) is a comma, i.e. another argument follows.
 bool nextIsComma();
+// After the left value of an if / notif condition: reads the comparison
+// operator and the right value; gives 1 when the comparison holds.
+int readComparison(int32_t left);
 // Checks a variable number and reports it when it is outside 0..4095.
 int32_t checkVariableNumber(int32_t number);
 
 // Labels
 void buildLabelTable();
+// Walks the label lines in script order as buildLabelTable reads them:
+// `found` gets each name (lower case), where its * stands and the offset
+// where execution continues after it.
+void scanLabels(void (*found)(void* context, const std::string& name, int32_t at, int32_t offset), void* context);
 void jumpToLabel(const std::string& name);
 
 // Variables

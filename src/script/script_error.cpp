@@ -45,17 +45,25 @@ std::string cutContext(const std::string& context, int32_t lineStart, int32_t en
 
 }  // namespace
 
-std::string scriptErrorText(const char* message) {
-  Engine& e = *theEngine;
-  std::string out = message;
-  out += "\n\n";
+namespace {
 
-  int32_t pos = e.scriptPos;
-  const char* text = e.scriptText;
-  if (!text) pos = 0;
+// Where an offset stands: its file and line, the lines before it and the
+// last three line ends before it (oldest first).
+struct ScriptSpot {
   int file = 0;
   int32_t lines = 0, fileStartLines = 0;
-  int32_t lastLf[3] = {0, 0, 0};  // oldest first
+  int32_t lastLf[3] = {0, 0, 0};
+};
+
+ScriptSpot findSpot(int32_t pos) {
+  Engine& e = *theEngine;
+  ScriptSpot spot;
+  const char* text = e.scriptText;
+  if (!text) pos = 0;
+  int& file = spot.file;
+  int32_t& lines = spot.lines;
+  int32_t& fileStartLines = spot.fileStartLines;
+  int32_t* lastLf = spot.lastLf;
   bool numbered = e.scriptForm == SCRIPT_NUMBERED;
   // Absent numbers are passed over, the leading ones too (1.txt may be the
   // first file read): the file named is the one whose text holds the offset.
@@ -89,12 +97,36 @@ std::string scriptErrorText(const char* message) {
       fileStartLines = lines;
     }
   }
-  char header[64];
-  if (numbered)
-    snprintf(header, sizeof header, "%d.txt line:%d\n", file, (int)(lines - fileStartLines + 1));
-  else
-    snprintf(header, sizeof header, "%s line:%d\n", singleFileName(), (int)(lines + 1));
-  out += header;
+  return spot;
+}
+
+std::string spotFileName(const ScriptSpot& spot) {
+  if (theEngine->scriptForm == SCRIPT_NUMBERED) return std::to_string(spot.file) + ".txt";
+  return singleFileName();
+}
+
+}  // namespace
+
+void (*scriptErrorCatcher)(const char* title, const char* message) = nullptr;
+
+void locateScriptOffset(int32_t offset, std::string& fileName, int32_t& line) {
+  ScriptSpot spot = findSpot(offset);
+  fileName = spotFileName(spot);
+  line = spot.lines - spot.fileStartLines + 1;
+}
+
+std::string scriptErrorText(const char* message) {
+  Engine& e = *theEngine;
+  std::string out = message;
+  out += "\n\n";
+
+  int32_t pos = e.scriptPos;
+  const char* text = e.scriptText;
+  if (!text) pos = 0;
+  ScriptSpot spot = findSpot(pos);
+  int32_t lines = spot.lines;
+  const int32_t* lastLf = spot.lastLf;
+  out += spotFileName(spot) + " line:" + std::to_string((int)(lines - spot.fileStartLines + 1)) + "\n";
 
   int32_t from = lines >= 3 ? lastLf[0] : 0;
   std::string context;
@@ -112,6 +144,7 @@ std::string scriptErrorText(const char* message) {
 }
 
 void scriptError(const char* title, const char* message) {
+  if (scriptErrorCatcher) scriptErrorCatcher(title, message);
   Engine& e = *theEngine;
   std::string shown = scriptErrorText(message);
   memcpy(e.messageText, shown.c_str(), shown.size() + 1);

@@ -25,33 +25,41 @@ std::string fileBaseName(const char* name) {
 
 namespace {
 
-// Asks one archive's plug-in for `name`; on success the copy is in the
-// temporary folder.
-bool extractWith(const std::string& entry, const char* name) {
-  Engine& e = *theEngine;
+// Asks one archive's plug-in where `name` is in the archive; 0 when it is not.
+// `module` and `archivePath` are set for GetFile.
+long findInArchive(const std::string& entry, const char* name, void*& module, std::string& archivePath) {
   size_t bar = entry.find('|');
-  if (bar == std::string::npos) return false;
+  if (bar == std::string::npos) return 0;
   std::string archive = entry.substr(0, bar), plugin = entry.substr(bar + 1);
 
-  // Archives name their members with '\' between folders.
+  // Archives name their members with '\\' between folders.
   char work[kArchivePathSize];
   snprintf(work, sizeof work, "%s", name);
   for (char* p = work; *p; p++)
     if (*p == '/') *p = '\\';
 
-  void* module = findOrLoadPlugin(plugin.c_str(), PLUGIN_ARCHIVE);
+  module = findOrLoadPlugin(plugin.c_str(), PLUGIN_ARCHIVE);
   auto getFileInfo = reinterpret_cast<GetFileInfoFunction>(platformFindSymbol(module, "GetFileInfo"));
-  if (!getFileInfo) return false;
+  if (!getFileInfo) return 0;
   // The plug-in gets the archive's real path, found like every game file.
-  std::string archivePath;
-  if (!platformResolvePath(archive.c_str(), archivePath)) return false;
+  if (!platformResolvePath(archive.c_str(), archivePath)) return 0;
   ArchiveFileInfo info;
   memset(&info, 0, sizeof info);
-  if (getFileInfo(archivePath.c_str(), 0, work, kArchiveIgnoreCase, &info) != 0 || info.position == 0)
-    return false;
+  if (getFileInfo(archivePath.c_str(), 0, work, kArchiveIgnoreCase, &info) != 0) return 0;
+  return (long)info.position;
+}
+
+// Asks one archive's plug-in for `name`; on success the copy is in the
+// temporary folder.
+bool extractWith(const std::string& entry, const char* name) {
+  Engine& e = *theEngine;
+  void* module = nullptr;
+  std::string archivePath;
+  long position = findInArchive(entry, name, module, archivePath);
+  if (position == 0) return false;
   auto getFile = reinterpret_cast<GetFileFunction>(platformFindSymbol(module, "GetFile"));
   if (!getFile) return false;
-  return getFile(archivePath.c_str(), (long)info.position, e.tempFolder, 0, nullptr, 0) == 0;
+  return getFile(archivePath.c_str(), position, e.tempFolder, 0, nullptr, 0) == 0;
 }
 
 }  // namespace
@@ -96,6 +104,17 @@ bool extractFromArchive(const char* name, std::string& extractedPath) {
   if (!extractFromArchive(path)) return false;
   extractedPath = path;
   return true;
+}
+
+bool archiveHolds(const char* name) {
+  Engine& e = *theEngine;
+  if (!name || strlen(name) >= kArchivePathSize) return false;
+  for (int i = 0; i < e.archiveCount; i++) {
+    void* module = nullptr;
+    std::string archivePath;
+    if (findInArchive(e.archiveEntries[i], name, module, archivePath) != 0) return true;
+  }
+  return false;
 }
 
 bool findDataFile(const char* name, std::string& path, bool& isCopy) {

@@ -14,6 +14,10 @@ enum PluginKind { PLUGIN_ANY, PLUGIN_IMAGE, PLUGIN_ARCHIVE, PLUGIN_SOUND_PRESS, 
 // The loaded library for a plug-in name, loading it on first use; null when
 // it cannot be loaded or the table is full. Libraries stay loaded.
 void* findOrLoadPlugin(const char* name, PluginKind kind);
+// True when a plug-in name from a script finds a library of its own (in the
+// game folder, as a ".so" there, or in the engine's plug-in folder), without
+// loading it; false when only the engine's stand-in would serve.
+bool pluginFileFound(const char* name);
 // Unloads every library (only for an engine that is thrown away in-process).
 void releasePlugins();
 
@@ -33,6 +37,8 @@ constexpr size_t kArchivePathSize = 256;
 int extractFromArchive(char (&path)[kArchivePathSize]);
 // The same for callers that keep names in strings.
 bool extractFromArchive(const char* name, std::string& extractedPath);
+// True when a registered archive holds `name` (nothing is taken out).
+bool archiveHolds(const char* name);
 
 // Forgets the registered archives (every engine pass starts without any).
 void clearArchiveEntries();

@@ -67,6 +67,12 @@ void* findOrLoadPlugin(const char* name, PluginKind kind) {
   return nullptr;
 }
 
+bool pluginFileFound(const char* name) {
+  std::string path, so = withSoExtension(name);
+  if (platformResolvePath(name, path) || platformResolvePath(so.c_str(), path)) return true;
+  return platformFileExists((platformPluginFolder() + baseName(so)).c_str());
+}
+
 void releasePlugins() {
   Engine& e = *theEngine;
   for (int i = 0; i < kPluginCapacity && !e.pluginNames[i].empty(); i++) {
