@@ -24,11 +24,18 @@ void platformFreeLibrary(void* library) {
   if (library) dlclose(library);
 }
 
+// In a build folder the plug-ins are in "plugins" beside the programs; an
+// installed program finds them in the prefix's lib folder, at the path from
+// its own folder that the build gives (QR_INSTALLED_PLUGINS).
 std::string platformPluginFolder() {
   char exe[PATH_MAX];
   ssize_t n = readlink("/proc/self/exe", exe, sizeof exe - 1);
   if (n <= 0) return "plugins/";
   std::string path(exe, (size_t)n);
-  size_t slash = path.rfind('/');
-  return path.substr(0, slash + 1) + "plugins/";
+  std::string folder = path.substr(0, path.rfind('/') + 1);
+  std::string beside = folder + "plugins/";
+#ifdef QR_INSTALLED_PLUGINS
+  if (access(beside.c_str(), F_OK) != 0) return folder + QR_INSTALLED_PLUGINS "/";
+#endif
+  return beside;
 }
