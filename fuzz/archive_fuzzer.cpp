@@ -8,8 +8,8 @@
 #include <filesystem>
 #include <string>
 
+#include "files/archive_abi.h"
 #include "fuzz_common.h"
-#include "shell/archive_abi.h"
 
 extern "C" int GetFileInfo(const char* archive, long offset, const char* name, unsigned flags,
                            ArchiveFileInfo* info);

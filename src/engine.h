@@ -38,6 +38,7 @@ struct LabelEntry {
 enum ScriptForm { SCRIPT_NUMBERED, SCRIPT_KEYED, SCRIPT_MASKED };
 
 struct Engine {
+#include "files/files_fields.inc"
 #include "script/script_fields.inc"
 #include "graphics/graphics_fields.inc"
 #include "graphics/button_fields.inc"

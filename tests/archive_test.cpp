@@ -7,8 +7,8 @@
 #include <filesystem>
 #include <fstream>
 
+#include "files/files.h"
 #include "platform/headless/headless.h"
-#include "shell/archive.h"
 #include "shell/process_resources.h"
 #include "shell_fixture.h"
 

@@ -18,7 +18,7 @@
 #include <string>
 
 #include "ascii_case.h"
-#include "shell/archive_abi.h"
+#include "files/archive_abi.h"
 #include "shift_jis.h"
 
 #define QR_EXPORT extern "C" __attribute__((visibility("default")))

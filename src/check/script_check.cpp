@@ -13,10 +13,10 @@
 #include <set>
 #include <string>
 
+#include "files/files.h"
 #include "graphics/graphics.h"
 #include "platform/headless/headless.h"
 #include "script/script.h"
-#include "shell/archive.h"
 #include "shell/process_resources.h"
 
 namespace {

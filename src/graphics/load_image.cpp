@@ -4,9 +4,9 @@
 #include <string>
 
 #include "ascii_case.h"
+#include "files/files.h"
 #include "graphics/graphics.h"
 #include "script/script.h"
-#include "shell/archive.h"
 
 namespace {
 
@@ -158,16 +158,11 @@ void loadImage(ImageSlot& slot, const char* tagText) {
   std::string name = (!tag.empty() && tag[0] == ':') ? parseTagOptions(slot, tag) : tag;
   recordFile(name);
 
-  std::string fileName = name;
-  bool extracted = false;
-  if (!platformFileExists(name.c_str())) {
-    std::string path;
-    if (!extractFromArchive(name.c_str(), path)) {
-      if (e.placeholderPictures) recreateSlot(slot, 1, 1, 24);
-      return;
-    }
-    fileName = path;
-    extracted = true;
+  std::string fileName;
+  bool extracted;
+  if (!findDataFile(name.c_str(), fileName, extracted)) {
+    if (e.placeholderPictures) recreateSlot(slot, 1, 1, 24);
+    return;
   }
   std::string extension = lowerExtension(name);
   if (extension == "bmp") {

@@ -8,10 +8,10 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "files/files.h"
 #include "graphics/graphics.h"
 #include "graphics/picture_plugin_abi.h"
 #include "script/script.h"
-#include "shell/archive.h"
 #include "shift_jis.h"
 
 namespace {

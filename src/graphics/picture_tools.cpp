@@ -5,9 +5,9 @@
 #include <cstring>
 
 #include "ascii_case.h"
+#include "files/files.h"
 #include "graphics/graphics.h"
 #include "script/script.h"
-#include "shell/archive.h"
 #include "text/text.h"
 
 namespace {

@@ -8,10 +8,10 @@
 #include <string>
 
 #include "engine.h"
+#include "files/files.h"
 #include "media/media.h"
 #include "script/engine_text.h"
 #include "script/script.h"
-#include "shell/archive.h"
 #include "shell/cd_drive_dialog.h"
 #include "shift_jis.h"
 

@@ -11,10 +11,10 @@
 #include <vector>
 
 #include "engine.h"
+#include "files/files.h"
 #include "media/media.h"
 #include "media/mp3dec_abi.h"
 #include "script/script.h"
-#include "shell/archive.h"
 
 namespace {
 

@@ -6,9 +6,9 @@
 #include <string>
 
 #include "engine.h"
+#include "files/files.h"
 #include "media/media.h"
 #include "script/script.h"
-#include "shell/archive.h"
 #include "shell/shell.h"
 
 namespace {

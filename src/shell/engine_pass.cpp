@@ -1,11 +1,11 @@
 // Start-up, the engine pass and shut-down.
 #include <cstring>
 
+#include "files/files.h"
 #include "graphics/graphics.h"
 #include "media/media.h"
 #include "script/engine_text.h"
 #include "script/script.h"
-#include "shell/archive.h"
 #include "shell/process_resources.h"
 #include "shell/settings.h"
 #include "shell/shell.h"

@@ -5,8 +5,8 @@
 #include <cstdlib>
 
 #include "engine.h"
+#include "files/files.h"
 #include "script/engine_text.h"
-#include "shell/archive.h"
 
 namespace {
 

@@ -1,9 +1,9 @@
 // Script commands that drive the window and its menu bar.
 #include <cstring>
 
+#include "files/files.h"
 #include "script/engine_text.h"
 #include "script/script.h"
-#include "shell/archive.h"
 #include "shell/shell.h"
 
 namespace {

@@ -6,7 +6,6 @@
 #include "media/media.h"
 #include "script/engine_text.h"
 #include "script/script.h"
-#include "shell/archive.h"
 #include "shell/shell.h"
 #include "text/read_aloud.h"
 

@@ -1,6 +1,8 @@
-// Plug-in libraries and archives: the module table every kind of plug-in
-// shares, and files taken out of registered archives into the temporary
-// folder.
+// Finding the game's files, for every part of the engine that reads them
+// (pictures, sound, video, cursors): the plain file of the game folder, else
+// a copy taken out of a registered archive into the temporary folder; and
+// the plug-in module table every kind of plug-in shares, archive readers
+// among them.
 #pragma once
 #include <cstddef>
 #include <string>
@@ -40,6 +42,9 @@ bool extractFromArchive(const char* name, std::string& extractedPath);
 // True when a registered archive holds `name` (nothing is taken out).
 bool archiveHolds(const char* name);
 
+// Registers "archive|plug-in" after the others; false when the table is
+// full.
+bool registerArchive(const std::string& entry);
 // Forgets the registered archives (every engine pass starts without any).
 void clearArchiveEntries();
 

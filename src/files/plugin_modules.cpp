@@ -6,7 +6,7 @@
 // that kind serves, so a game that names a Windows-only plug-in still runs.
 #include <string>
 
-#include "shell/archive.h"
+#include "files/files.h"
 
 namespace {
 
