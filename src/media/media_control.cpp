@@ -315,28 +315,33 @@ void stopCdWithFade() { stopCd(); }
 
 // ---------------------------------------------------------------- Stop steps
 
-void stopAllMedia() {
+namespace {
+
+// Every player stops and loses its repeat flag.
+void stopEveryPlayer() {
   Engine& e = *theEngine;
-  int32_t fade = e.cdFadeTime;
-  e.cdFadeTime = 0;
   e.cdLoop = e.midiLoop = e.waveLoop = e.mp3Loop = 0;
   stopCd();
   stopMidi();
   stopWave();
   stopMp3();
   stopAvi();
+}
+
+}  // namespace
+
+void stopAllMedia() {
+  Engine& e = *theEngine;
+  int32_t fade = e.cdFadeTime;
+  e.cdFadeTime = 0;
+  stopEveryPlayer();
   e.cdFadeTime = fade;
 }
 
 void resetMediaForPass() {
   Engine& e = *theEngine;
   e.midiName[0] = 0;
-  e.cdLoop = e.midiLoop = e.waveLoop = e.mp3Loop = 0;
-  stopCd();
-  stopMidi();
-  stopWave();
-  stopMp3();
-  stopAvi();
+  stopEveryPlayer();
   e.cdFadeTime = 1000;
   for (int i = 0; i < e.soundPressCount; i++) e.soundPressEntries[i].clear();
   e.soundPressCount = 0;
