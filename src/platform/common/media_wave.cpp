@@ -4,10 +4,12 @@
 #include <sndfile.h>
 
 #include "platform/common/media_decode.h"
+#include "platform/common/read_file.h"
 
 namespace {
 
 constexpr size_t kLongestSoundFrames = (size_t)kMixRate * 60 * 30;  // half an hour
+constexpr size_t kLargestSoundFile = (size_t)512 << 20;
 
 // Linear interpolation to the mixer's rate; the sound keeps its length.
 void resample(std::vector<int16_t>& frames, int rate) {
@@ -70,14 +72,45 @@ bool decodeWithSndfile(const std::string& path, std::vector<int16_t>& frames) {
   bool ok = info.channels >= 1 && info.channels <= 8 && info.frames >= 0 &&
             (uint64_t)info.frames <= kLongestSoundFrames;
   std::vector<int16_t> samples;
-  if (ok) {
-    samples.resize((size_t)info.frames * (size_t)info.channels);
-    sf_count_t got = sf_readf_short(file, samples.data(), info.frames);
-    samples.resize((size_t)std::max<sf_count_t>(got, 0) * (size_t)info.channels);
+  // Read a piece at a time: the memory follows the sound the file really
+  // holds, not the length its header claims.
+  constexpr sf_count_t kPieceFrames = 65536;
+  for (sf_count_t total = 0; ok && total < info.frames;) {
+    sf_count_t want = std::min(kPieceFrames, info.frames - total);
+    size_t at = samples.size();
+    samples.resize(at + (size_t)want * (size_t)info.channels);
+    sf_count_t got = std::max<sf_count_t>(sf_readf_short(file, samples.data() + at, want), 0);
+    samples.resize(at + (size_t)got * (size_t)info.channels);
+    total += got;
+    if (got < want) break;
   }
   sf_close(file);
   return ok && convert(AUDIO_S16SYS, info.channels, info.samplerate, (const uint8_t*)samples.data(),
                        samples.size() * 2, frames);
+}
+
+// A chunk of a RIFF file that says it is longer than what the file holds is
+// cut at the file's end (as much as a damaged or cut-short file really
+// has), so that no decoder sizes a buffer by a damaged header.
+void clampRiffChunks(std::string& bytes) {
+  auto le32 = [&](size_t at) {
+    return (uint32_t)(uint8_t)bytes[at] | (uint32_t)(uint8_t)bytes[at + 1] << 8 |
+           (uint32_t)(uint8_t)bytes[at + 2] << 16 | (uint32_t)(uint8_t)bytes[at + 3] << 24;
+  };
+  auto setLe32 = [&](size_t at, uint64_t value) {
+    for (int i = 0; i < 4; i++) bytes[at + i] = (char)(uint8_t)(value >> (8 * i));
+  };
+  if (bytes.size() < 12 || bytes.compare(0, 4, "RIFF") != 0) return;
+  uint64_t end = bytes.size();
+  if (le32(4) > end - 8) setLe32(4, end - 8);
+  for (uint64_t at = 12; at + 8 <= end;) {
+    uint64_t length = le32((size_t)at + 4), room = end - (at + 8);
+    if (length > room) {
+      setLe32((size_t)at + 4, room);
+      length = room;
+    }
+    at += 8 + length + (length & 1);
+  }
 }
 
 }  // namespace
@@ -87,11 +120,14 @@ bool convertToMixFormat(const int16_t* samples, size_t frames, int channels, int
 }
 
 bool decodeSoundFile(const std::string& path, std::vector<int16_t>& frames) {
+  std::string file;
+  if (!readWholeFileAt(path, file, kLargestSoundFile)) return false;
+  clampRiffChunks(file);
   SDL_AudioSpec spec;
   Uint8* bytes = nullptr;
   Uint32 size = 0;
-  if (SDL_RWops* file = SDL_RWFromFile(path.c_str(), "rb")) {
-    if (SDL_LoadWAV_RW(file, 1, &spec, &bytes, &size)) {
+  if (SDL_RWops* memory = SDL_RWFromConstMem(file.data(), (int)file.size())) {
+    if (SDL_LoadWAV_RW(memory, 1, &spec, &bytes, &size)) {
       bool ok = convert(spec.format, spec.channels, spec.freq, bytes, size, frames);
       SDL_FreeWAV(bytes);
       return ok;
