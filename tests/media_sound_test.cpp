@@ -51,6 +51,32 @@ TEST(MediaSound, WaveOfAnotherRateAndChannelCountKeepsItsLength) {
   EXPECT_GT(run.sound.peak(spans[0].from, spans[0].to), 7000);
 }
 
+// Sets the 32-bit little-endian size at `at` of a RIFF file.
+std::string withSize(std::string file, size_t at, uint32_t size) {
+  const char bytes[4] = {(char)size, (char)(size >> 8), (char)(size >> 16), (char)(size >> 24)};
+  return file.replace(at, 4, bytes, 4);
+}
+
+TEST(MediaSound, WavesWhoseHeadersClaimMoreThanTheFileHoldPlayWhatItHolds) {
+  // Sizes of gigabytes in a file of a few kilobytes (a damaged or cut-short
+  // file) must neither make the engine reserve that much nor lose the sound.
+  const std::string tone = toneWav(300, 440);  // "RIFF" size at 4, "data" size at 40
+  GameFolder game;
+  game.write("data.wav", withSize(tone, 40, 0xC10006E4u));
+  game.write("riff.wav", withSize(withSize(tone, 4, 0xFFFFFFF0u), 40, 0xFFFFFFF0u));
+  game.write("0.txt", script("wave \"data.wav\"\nwait 600\nwave \"riff.wav\"\nwait 600\n"));
+  MediaRun run = runWithSound(game);
+  ASSERT_EQ(run.status, 0) << run.errors;
+  std::vector<int> starts = commandTimes(run.mediaLog, "play qrunwave");
+  ASSERT_EQ(starts.size(), 2u) << run.mediaLog;
+  std::vector<Span> spans = soundSpans(run.sound);
+  ASSERT_EQ(spans.size(), 2u) << describe(spans);
+  for (int i = 0; i < 2; i++) {
+    EXPECT_NEAR(spans[i].from, starts[i], kSlack);
+    EXPECT_NEAR(spans[i].to - spans[i].from, 300, 2);
+  }
+}
+
 TEST(MediaSound, WaveloopStartsAgainWithinATimerTickUntilWavestop) {
   GameFolder game;
   game.write("loop.wav", toneWav(250, 440));
@@ -301,6 +327,24 @@ TEST(MediaSound, Mp3PlaysToItsEndAndLoopsUntilStopped) {
   // Stopped at 4200 or so: the queued buffers play out, at most four of them.
   EXPECT_LT(spans.back().to, 1600 + 2600 + 800) << describe(spans);
   EXPECT_EQ(run.sound.peak(1600 + 2600 + 800, run.sound.lengthMs()), 0);
+}
+
+TEST(MediaSound, Mp3loopOfAFileWithoutSoundEndsAndTheNextMp3PlaysAtOnce) {
+  GameFolder game;
+  std::ifstream in(std::string(QR_TEST_DATA) + "/tone_1s.mp3", std::ios::binary);
+  std::stringstream bytes;
+  bytes << in.rdbuf();
+  game.write("music.mp3", bytes.str());
+  game.write("empty.mp3", "");
+  game.write("noise.mp3", std::string(3000, '\x5A'));
+  game.write("0.txt", script("mp3loop \"empty.mp3\"\nwait 300\nmp3loop \"noise.mp3\"\nwait 300\n"
+                             "mp3 \"music.mp3\"\nwait 1500\n"));
+  MediaRun run = runWithSound(game);
+  ASSERT_EQ(run.status, 0) << run.errors;
+  std::vector<Span> spans = soundSpans(run.sound, 300, 20);
+  ASSERT_EQ(spans.size(), 1u) << describe(spans);
+  EXPECT_GT(spans[0].from, 600);
+  EXPECT_LT(spans[0].from, 600 + 80);
 }
 
 }  // namespace

@@ -98,8 +98,10 @@ bool readWholeFile(Mp3Stream& s) {
   return platformReadWholeFile(s.path.c_str(), s.bytes, kLargestMp3);
 }
 
-// One play pass; false when the file cannot be played at all.
-bool playPass(Mp3Stream& s) {
+// One play pass; false when the file cannot be played at all. `sounded`
+// tells whether the decoder made any sound of it.
+bool playPass(Mp3Stream& s, bool& sounded) {
+  sounded = false;
   s.initMp3();
   if (!readWholeFile(s)) return false;
   s.buffersInFlight = 0;
@@ -139,6 +141,7 @@ bool playPass(Mp3Stream& s) {
     }
     if (priming) n = fillChunk(s);
   }
+  sounded = next > 0;
   s.streaming = 1;
 
   for (;;) {
@@ -163,9 +166,12 @@ void mp3ThreadMain(void* argument) {
   Mp3Stream& s = *static_cast<Mp3Stream*>(argument);
   std::shared_ptr<Mp3Stream> keep = std::move(s.self);
   for (;;) {
-    bool played = playPass(s);
+    bool sounded;
+    bool played = playPass(s, sounded);
     std::string().swap(s.bytes);
-    if (!played || s.stopRequest || !s.loop) break;
+    // A file the decoder makes nothing of is not played over and over: the
+    // stream ends, as a damaged file's does.
+    if (!played || !sounded || s.stopRequest || !s.loop) break;
   }
 }
 
