@@ -4,6 +4,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -72,6 +73,11 @@ const std::string& fuzzSetUp() {
     std::filesystem::remove_all(root, ignored);
   });
   headless.echoMessages = false;
+  // The engine unloads its plug-ins with each engine it lets go of; the
+  // fuzzer keeps coverage counters inside them, so they must stay mapped:
+  // a reference of the fuzzer's own keeps every bundled plug-in loaded.
+  for (const char* plugin : {"qrimage.so", "qrarchive.so", "qrsoundpress.so", "mp3dec.so"})
+    platformLoadLibrary((platformPluginFolder() + plugin).c_str());
   return game;
 }
 
@@ -130,4 +136,12 @@ void fuzzRunEngine(uint32_t limitMs) {
   } catch (const HeadlessExit&) {
   }
   discardEngine();
+}
+
+void fuzzRunGameWithFile(const char* script, const char* name, const uint8_t* data, size_t size, uint32_t limitMs) {
+  const std::string& game = fuzzSetUp();
+  fuzzFreshGameFolder();
+  fuzzWriteFile(game + "0.txt", reinterpret_cast<const uint8_t*>(script), strlen(script));
+  fuzzWriteFile(game + name, data, size);
+  fuzzRunEngine(limitMs);
 }

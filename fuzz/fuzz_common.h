@@ -32,3 +32,6 @@ void fuzzWriteFile(const std::string& path, const uint8_t* data, size_t size);
 // until it ends or `limitMs` of virtual time pass, clicking through every
 // wait; then lets go of the engine.
 void fuzzRunEngine(uint32_t limitMs);
+// A small game: `script` as its 0.txt and the input as the file `name` in
+// the game folder, run as fuzzRunEngine does.
+void fuzzRunGameWithFile(const char* script, const char* name, const uint8_t* data, size_t size, uint32_t limitMs);

@@ -5,13 +5,14 @@
 # a target finds a crash, a leak, a time-out or a runaway allocation; the
 # input that did it is left in build-fuzz/artifacts/.
 #   bash tools/run-fuzz.sh [SECONDS] [TARGET...]
-# Targets: script bmp image_tag envdata archive save_slot (default: all).
+# Targets: script bmp image_tag envdata archive save_slot midi wave mp3 picture
+# avi (default: all).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 seconds=${1:-20}
 shift || true
 targets=("$@")
-[ ${#targets[@]} -eq 0 ] && targets=(script bmp image_tag envdata archive save_slot)
+[ ${#targets[@]} -eq 0 ] && targets=(script bmp image_tag envdata archive save_slot midi wave mp3 picture avi)
 case "$seconds" in '' | *[!0-9]*) echo "usage: bash tools/run-fuzz.sh [SECONDS] [TARGET...]" >&2; exit 4 ;; esac
 
 bash tools/install-deps.sh
@@ -32,7 +33,7 @@ for target in "${targets[@]}"; do
   echo "== fuzz_$target for ${seconds}s"
   if ! "$binary" "$corpus" "fuzz/corpus/$target" "${dict[@]}" -max_total_time="$seconds" -timeout=25 \
       -rss_limit_mb=2048 -malloc_limit_mb=1024 -print_final_stats=1 \
-      -artifact_prefix="build-fuzz/artifacts/$target-" 2>"build-fuzz/$target.log"; then
+      -artifact_prefix="$PWD/build-fuzz/artifacts/$target-" 2>"build-fuzz/$target.log"; then
     tail -n 60 "build-fuzz/$target.log"
     echo "run-fuzz: fuzz_$target FAILED (input in build-fuzz/artifacts/)" >&2
     status=1
