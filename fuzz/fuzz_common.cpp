@@ -130,6 +130,10 @@ void fuzzRunEngine(uint32_t limitMs) {
   headlessReset();
   headless.limitMs = limitMs;
   headless.autoClick = true;
+  // Each pass of the interpreter takes the save point while a page is
+  // empty; under the fuzzer's instrumentation 300,000 of them would take
+  // longer than an input may, so a yield costs more virtual time here.
+  headless.yieldMicros = 100;
   InGameFolder inside;
   try {
     startEngine();

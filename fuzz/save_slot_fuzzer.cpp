@@ -31,6 +31,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   headlessReset();
   headless.limitMs = 300;
   headless.autoClick = true;
+  headless.yieldMicros = 100;  // fewer passes, each taking the save point
   std::string error;
   if (!headlessParseEvents("wait\nload 1\n", error)) abort();
   {

@@ -45,6 +45,9 @@ struct HeadlessState {
   // Settings
   uint32_t limitMs = 600000;
   bool autoClick = false;
+  // Virtual time a yield costs. The fuzzers raise it so that a script that
+  // only jumps around reaches their short limit in fewer passes.
+  uint32_t yieldMicros = 1;
   std::vector<HeadlessEvent> events;
 
   // Virtual clock, in microseconds so that a yield moves it a little.

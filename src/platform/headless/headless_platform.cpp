@@ -248,7 +248,7 @@ uint32_t platformTicks() { return (uint32_t)(headless.nowMicros / 1000); }
 void platformSleep(uint32_t ms) {
   // A yield costs a microsecond of virtual time so that a script that only
   // jumps around still reaches the run's time limit.
-  advance(ms == 0 ? 1 : (uint64_t)ms * 1000);
+  advance(ms == 0 ? headless.yieldMicros : (uint64_t)ms * 1000);
   feedEvents();
   feedTimer();
 }
