@@ -145,6 +145,13 @@ int waitForHotSpot(const HotSpots& spots) {
 int32_t waitForButton() {
   Engine& e = *theEngine;
   hideTextWindow();
+  if (choiceHook) {
+    int32_t values[Engine::kButtonCapacity];
+    for (int i = 0; i < e.buttonCount; i++) values[i] = e.buttons[i].value;
+    PlayerChoice choice{CHOICE_BUTTON, e.buttonCount, nullptr, values, -1, {}};
+    choiceHook(choice);
+    return choice.chosen >= 0 && choice.chosen < e.buttonCount ? values[choice.chosen] : 0;
+  }
   int chosen = waitForHotSpot(HotSpots{buttonAt, lightButton, unlightButton, buttonTotal, buttonRect});
   if (chosen >= 0) return e.buttons[chosen].value;
   if (chosen == -1) return 0;
@@ -156,6 +163,13 @@ int32_t waitForButton() {
 
 int32_t waitForLink() {
   Engine& e = *theEngine;
+  if (choiceHook) {
+    int32_t values[Engine::kLinkCapacity];
+    for (int i = 0; i < e.linkCount; i++) values[i] = e.links[i].number;
+    PlayerChoice choice{CHOICE_LINK, e.linkCount, nullptr, values, -1, {}};
+    choiceHook(choice);
+    return choice.chosen >= 0 && choice.chosen < e.linkCount ? values[choice.chosen] : 0;
+  }
   // The unlit look, to put a link back when the pointer leaves it.
   recreateSlot(e.buttonImage, e.screenWidth, e.screenHeight, 24);
   blitSlot(e.buttonImage, 0, 0, e.screenWidth, e.screenHeight, e.screenImage, 0, 0);

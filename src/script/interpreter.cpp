@@ -14,6 +14,9 @@
 #include "text/text.h"
 #include "text/waits.h"
 
+void (*statementHook)(int32_t pos);
+void (*choiceHook)(PlayerChoice& choice);
+
 namespace {
 
 inline char at(int32_t pos) { return theEngine->scriptText[pos]; }
@@ -159,6 +162,7 @@ void runInterpreter(int defineMode) {
       while (at(e.scriptPos) != '\n' && at(e.scriptPos) != 0) e.scriptPos++;
       continue;
     }
+    if (statementHook) statementHook(e.scriptPos);
     if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_') {
       std::string word = readToken();
       dispatchCommand(word, defineMode);

@@ -46,6 +46,23 @@ int readComparison(int32_t left);
 // Checks a variable number and reports it when it is outside 0..4095.
 int32_t checkVariableNumber(int32_t number);
 
+// Tools that play a game by themselves (the branch explorer). The
+// interpreter tells statementHook where each statement starts before running
+// it; selections, button and link waits and input dialogs ask choiceHook in
+// place of the player. Both are null in play, and the engine then behaves as
+// if they did not exist.
+enum ChoiceKind { CHOICE_SELECTION, CHOICE_BUTTON, CHOICE_LINK, CHOICE_TEXT, CHOICE_NUMBER };
+struct PlayerChoice {
+  ChoiceKind kind;
+  int count;                    // the captions (selections) or values (buttons, links) offered
+  const std::string* captions;  // selections: Shift_JIS
+  const int32_t* values;        // buttons and links: what each one gives
+  int chosen;                   // the hook's answer: an index, or -1 for a click beside them all
+  std::string answer;           // the hook's answer to an input dialog (Shift_JIS), acceptable to it
+};
+extern void (*statementHook)(int32_t pos);
+extern void (*choiceHook)(PlayerChoice& choice);
+
 // Labels
 void buildLabelTable();
 // Walks the label lines in script order as buildLabelTable reads them:

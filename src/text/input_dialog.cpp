@@ -434,6 +434,12 @@ void drawInputDialog(const InputDialog& d, UiCanvas& c) {
 }
 
 void runInputDialog() {
+  if (choiceHook) {
+    PlayerChoice choice{isNumeric() ? CHOICE_NUMBER : CHOICE_TEXT, 0, nullptr, nullptr, -1, {}};
+    choiceHook(choice);
+    theEngine->inputText = choice.answer;
+    return;
+  }
   static InputDialog dialog;
   InputDialog& d = dialog;
   initInputDialog(d);

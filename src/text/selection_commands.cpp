@@ -47,7 +47,13 @@ void readCaptionsWithLabels(Items& items) {
 // a load or reset chosen meanwhile ends the command.
 bool choose(const Items& items, int& chosen, bool markPageFirst) {
   Engine& e = *theEngine;
-  chosen = runSelection(items.count, e.penColumn, e.penRow, items.captions);
+  if (choiceHook) {
+    PlayerChoice choice{CHOICE_SELECTION, items.count, items.captions, nullptr, -1, {}};
+    choiceHook(choice);
+    chosen = choice.chosen < items.count ? choice.chosen : -1;
+  } else {
+    chosen = runSelection(items.count, e.penColumn, e.penRow, items.captions);
+  }
   if (markPageFirst) {
     clearTextPage();
     appendHistoryPageMark();
