@@ -120,7 +120,7 @@ TEST(ExplorerTest, ReportsTheSameWithOneProcessOrSeveral) {
 }
 
 TEST(ExplorerTest, PlaysEveryPathOfTheDemoToItsEnd) {
-  Exploration e = explore(std::string(QR_TEST_DATA) + "/../../demo");
+  Exploration e = explore(std::string(QR_TEST_DATA) + "/../../demo", "-j 2");
   EXPECT_EQ(e.status, 0) << e.summary << e.errorOutput;
   EXPECT_TRUE(findings(e.json, "errors").empty()) << e.json;
   EXPECT_TRUE(findings(e.json, "loops").empty()) << e.json;

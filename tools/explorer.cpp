@@ -331,6 +331,9 @@ void linkGameFiles(const std::string& from, const std::string& to) {
     choiceHook = onChoice;
     headlessReset();
     headless.autoClick = true;
+    // A menu the script opens (systemcall) is left as the player leaves it:
+    // no run has saved a game to load.
+    headless.autoLeaveMenus = true;
     headless.limitMs = options.limitMs;
     headless.echoMessages = false;
     std::string kind;

@@ -48,6 +48,7 @@ struct HeadlessState {
   // Virtual time a yield costs. The fuzzers raise it so that a script that
   // only jumps around reaches their short limit in fewer passes.
   uint32_t yieldMicros = 1;
+  bool autoLeaveMenus = false;   // once the events are used up, a menu wait gets a right click
   std::vector<HeadlessEvent> events;
 
   // Virtual clock, in microseconds so that a yield moves it a little.

@@ -306,8 +306,9 @@ void platformStopTimer() { headless.timerPeriod = 0; }
 void platformNoteWaitingForPlayer(PlayerWait kind) {
   headless.waitsSeen++;
   feedEvents();
-  if (kind == WAIT_CLICK && headless.autoClick && headless.nextEvent >= headless.events.size())
-    pushClick(MSG_LBUTTONDOWN, MSG_LBUTTONUP);
+  bool eventsUsed = headless.nextEvent >= headless.events.size();
+  if (kind == WAIT_CLICK && headless.autoClick && eventsUsed) pushClick(MSG_LBUTTONDOWN, MSG_LBUTTONUP);
+  if (kind == WAIT_MENU && headless.autoLeaveMenus && eventsUsed) pushClick(MSG_RBUTTONDOWN, MSG_RBUTTONUP);
 }
 
 void platformCreateWindow(int width, int height) {
