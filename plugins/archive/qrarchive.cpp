@@ -94,11 +94,19 @@ std::string baseName(const std::string& name) {
 // UTF-8 locale, names an archive stores as Unicode (7z, flagged zip, pax)
 // arrive as UTF-8 and the others as their raw bytes (Shift_JIS in Japanese
 // archives). The locale is switched for this thread only.
+// The locale object is made once and freed when the plug-in is unloaded.
+struct OwnedLocale {
+  locale_t locale = newlocale(LC_ALL_MASK, "C.UTF-8", (locale_t)0);
+  ~OwnedLocale() {
+    if (locale) freelocale(locale);
+  }
+};
+
 struct Utf8Locale {
   locale_t previous = (locale_t)0;
   Utf8Locale() {
-    static locale_t utf8 = newlocale(LC_ALL_MASK, "C.UTF-8", (locale_t)0);
-    if (utf8) previous = uselocale(utf8);
+    static OwnedLocale utf8;
+    if (utf8.locale) previous = uselocale(utf8.locale);
   }
   ~Utf8Locale() {
     if (previous) uselocale(previous);
