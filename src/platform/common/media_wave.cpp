@@ -123,12 +123,12 @@ bool decodeSoundFile(const std::string& path, std::vector<int16_t>& frames) {
   std::string file;
   if (!readWholeFileAt(path, file, kLargestSoundFile)) return false;
   clampRiffChunks(file);
-  SDL_AudioSpec spec;
+  SDL_AudioSpec layout;
   Uint8* bytes = nullptr;
   Uint32 size = 0;
   if (SDL_RWops* memory = SDL_RWFromConstMem(file.data(), (int)file.size())) {
-    if (SDL_LoadWAV_RW(memory, 1, &spec, &bytes, &size)) {
-      bool ok = convert(spec.format, spec.channels, spec.freq, bytes, size, frames);
+    if (SDL_LoadWAV_RW(memory, 1, &layout, &bytes, &size)) {
+      bool ok = convert(layout.format, layout.channels, layout.freq, bytes, size, frames);
       SDL_FreeWAV(bytes);
       return ok;
     }
