@@ -42,7 +42,7 @@ const MediaTarget kTargets[] = {
      1 << 16, nullptr},
     {"picture", "in.png",
      "*define\nspi \"ifpng.spi|png\"\ngame\n*start\nbg \"in.png\",1\nlsp 1,\"in.png\",3,4\nprint 1\nend\n", 200,
-     1 << 16, "GIF"},
+     1 << 16, nullptr},
     {"avi", "in.avi", "*define\ngame\n*start\navi \"in.avi\",0\nend\n", 400, 1 << 17, nullptr},
 };
 

@@ -3,8 +3,11 @@
 // JPEG) and through a decoder library of the tests (8-bit, 16 colours).
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstring>
 #include <fstream>
 #include <sstream>
+#include <vector>
 
 #include "media_fixture.h"
 
@@ -107,7 +110,11 @@ INSTANTIATE_TEST_SUITE_P(
                     // Few colours: ImageMagick writes a palette PNG, an 8-bit picture.
                     PluginCase{"PalettePng", "pic.png", "", "ifpng.spi|png", blocks, 0},
                     PluginCase{"UpperCaseRegistration", "pic.PNG", "", "IFPNG.SPI|PNG", gradient, 0},
-                    PluginCase{"Jpeg", "pic.jpg", "-quality 100 -sampling-factor 1x1", "ifjpeg.spi|jpg", blocks, 4}),
+                    PluginCase{"Jpeg", "pic.jpg", "-quality 100 -sampling-factor 1x1", "ifjpeg.spi|jpg", blocks, 4},
+                    PluginCase{"Gif", "pic.gif", "", "ifgif.spi|gif", blocks, 0},
+                    PluginCase{"InterlacedGif", "pic.gif", "-interlace GIF", "ifgif.spi|gif", blocks, 0},
+                    PluginCase{"Ppm", "pic.ppm", "", "ifppm.spi|ppm", gradient, 0},
+                    PluginCase{"Pcx", "pic.pcx", "", "ifpcx.spi|pcx", blocks, 0}),
     caseName<PluginCase>);
 
 TEST(PicturePluginLibrary, DecoderOfTheTestsGivesItsSixteenColours) {
@@ -129,6 +136,131 @@ TEST(PicturePluginLibrary, DecoderOfTheTestsGivesItsSixteenColours) {
   // A file the decoder refuses: the load fails as for any picture.
   shotOf(game, "bad.qpx", "spi \"testpic.dll|qpx\"\n", &errors);
   EXPECT_NE(errors.find("ロード失敗!"), std::string::npos) << errors;
+}
+
+// A GIF of one picture, coded with 8-bit codes and a clear code before the
+// code size would grow, so any indices can be written without compression.
+std::string gif(int screenWidth, int screenHeight, int left, int top, int width, int height,
+                const std::vector<uint8_t>& indices) {
+  std::string out = "GIF89a";
+  putLe(out, screenWidth, 2);
+  putLe(out, screenHeight, 2);
+  out += "\xF7";  // a global table of 256 entries
+  out += std::string(2, '\0');
+  for (int i = 0; i < 256; i++) out += {(char)i, (char)(255 - i), (char)(i / 2)};
+  out += ',';
+  for (int v : {left, top, width, height}) putLe(out, v, 2);
+  out += '\0';
+  out += '\x08';
+  std::string codes;
+  uint32_t buffer = 0;
+  int bits = 0;
+  auto put = [&](int code) {
+    buffer |= (uint32_t)code << bits;
+    for (bits += 9; bits >= 8; bits -= 8, buffer >>= 8) codes += (char)(buffer & 0xFF);
+  };
+  for (size_t i = 0; i < indices.size(); i++) {
+    if (i % 254 == 0) put(256);
+    put(indices[i]);
+  }
+  put(257);
+  if (bits > 0) codes += (char)(buffer & 0xFF);
+  for (size_t at = 0; at < codes.size(); at += 255) {
+    size_t length = std::min<size_t>(255, codes.size() - at);
+    out += (char)length;
+    out += codes.substr(at, length);
+  }
+  return out + '\0' + ';';
+}
+
+std::vector<uint8_t> someIndices(int count) {
+  std::vector<uint8_t> indices((size_t)count);
+  for (int i = 0; i < count; i++) indices[(size_t)i] = (uint8_t)(i * 7 % 256);
+  return indices;
+}
+
+// The CI find: a 200-byte JPEG declaring 17672 x 12808 pixels.
+const char kHugeJpegBase64[] =
+    "/9j/4AAQSkZJRgABAQAAAQABAAD/2wBDAAMCAwICAgICAgIDAwMDBAYEBAQEBAgGBgUGCQgKCgkICQkKDA8MCgsOCwkJDRENDg8QEBEQCgwS"
+    "ExIQEw8QEBD/wAALCEUIMggBAREA/8QAFAABAAAAAAAAAAAAAAAAAAAAAf/EABcQAAMBAAAAAAAAAAAAAAAAAAAZZqP/2gAIAQEAAD8AGmUep//Z";
+
+std::string fromBase64(const std::string& text) {
+  std::string out;
+  uint32_t buffer = 0;
+  int bits = 0;
+  for (char c : text) {
+    const char* digits = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+    const char* at = strchr(digits, c);
+    if (!at || c == '\0') continue;
+    buffer = buffer << 6 | (uint32_t)(at - digits);
+    bits += 6;
+    if (bits >= 8) {
+      bits -= 8;
+      out += (char)((buffer >> bits) & 0xFF);
+    }
+  }
+  return out;
+}
+
+struct DamagedCase {
+  std::string name;
+  std::string bytes;
+  bool shown;  // false: the load fails as for any unreadable picture
+};
+
+class DamagedPicture : public testing::TestWithParam<DamagedCase> {};
+
+// Damaged and oversized files never crash the engine nor make it allocate
+// what they declare: each is shown as far as it goes, or refused.
+TEST_P(DamagedPicture, IsShownAsFarAsItGoesOrRefused) {
+  const DamagedCase& c = GetParam();
+  GameFolder game;
+  game.write("pic.png", c.bytes);
+  std::string errors;
+  shotOf(game, "pic.png", "spi \"ifpng.spi|png\"\n", &errors);
+  if (c.shown)
+    EXPECT_EQ(errors, "");
+  else
+    EXPECT_NE(errors.find("ロード失敗!"), std::string::npos) << errors;
+}
+
+std::string withoutTail(std::string bytes, size_t count) { return bytes.substr(0, bytes.size() - count); }
+
+std::string pngDeclaring(uint32_t width, uint32_t height) {
+  std::string out = "\x89PNG\r\n\x1A\n";
+  out += std::string("\0\0\0\x0DIHDR", 8);
+  for (uint32_t v : {width, height})
+    for (int shift = 24; shift >= 0; shift -= 8) out += (char)((v >> shift) & 0xFF);
+  out += std::string("\x08\x02\0\0\0\0\0\0\0", 9);
+  return out;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, DamagedPicture,
+    testing::Values(DamagedCase{"GifFramePastTheScreen", gif(4, 4, 3000, 3000, 64, 48, someIndices(64 * 48)), true},
+                    DamagedCase{"GifCutShort", withoutTail(gif(64, 48, 0, 0, 64, 48, someIndices(64 * 48)), 2000),
+                                true},
+                    DamagedCase{"GifFewerIndicesThanPixels", gif(64, 48, 0, 0, 64, 48, someIndices(100)), true},
+                    DamagedCase{"GifWithoutPicture", std::string("GIF89a\x04\0\x04\0\0\0\0;", 14), false},
+                    DamagedCase{"GifFrameTooLarge", gif(16, 16, 0, 0, 65535, 65535, someIndices(10)), false},
+                    DamagedCase{"JpegDeclaringTooManyPixels", fromBase64(kHugeJpegBase64), false},
+                    DamagedCase{"PngDeclaringTooManyPixels", pngDeclaring(100000, 100000), false},
+                    DamagedCase{"PngDeclaringNoPixels", pngDeclaring(0, 48), false},
+                    DamagedCase{"NoKnownFormat", "not a picture at all", false}),
+    caseName<DamagedCase>);
+
+TEST(PicturePluginLibrary, GifIndicesAndColourTableArePixelExact) {
+  GameFolder game;
+  std::vector<uint8_t> indices = someIndices(kWidth * kHeight);
+  game.write("pic.png", gif(kWidth, kHeight, 0, 0, kWidth, kHeight, indices));
+  game.write("pic.bmp", bmp([&](int x, int y) {
+               int i = indices[(size_t)(y * kWidth + x)];
+               return (uint32_t)(i << 16 | (255 - i) << 8 | (i / 2));
+             }));
+  std::string errors;
+  std::string actual = shotOf(game, "pic.png", "spi \"ifpng.spi|png\"\n", &errors);
+  EXPECT_EQ(errors, "");
+  EXPECT_EQ(largestDifference(shotOf(game, "pic.bmp", ""), actual), 0);
 }
 
 TEST(PicturePluginLibrary, FiftyRegistrationsAtMost) {
