@@ -142,6 +142,8 @@ void cmdNotif(int defineMode) { condition(1, defineMode); }
 
 }  // namespace
 
+// None of these moves the text pen or waits: the interpreter counts on it
+// to leave the save point to the pass after them (runInterpreter).
 static const CommandEntry controlCommands[] = {
     {"goto", MODE_BOTH, "l", cmdGoto},
     {"skip", MODE_BOTH, "n", cmdSkip},

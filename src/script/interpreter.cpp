@@ -6,6 +6,7 @@
 #include <cstring>
 #include <unordered_map>
 
+#include "ascii_case.h"
 #include "graphics/graphics.h"
 #include "media/media.h"
 #include "script/engine_text.h"
@@ -90,6 +91,35 @@ const CommandEntry interpreterCommands[] = {
     {"reset", MODE_GAME, "", cmdReset},
 };
 
+bool rowOf(const CommandEntry* row, const CommandTable& table) {
+  return row >= table.entries && row < table.entries + table.count;
+}
+
+// The save point is the state at the last pass that begins with the pen at
+// the top-left of the page. A statement that only reads and writes
+// variables or jumps neither moves the pen nor waits, so no save can be
+// made while it runs and the next pass takes the save point again: taking
+// it before such a statement would be overwritten unseen. Blanks, colons,
+// labels and comments are the same. Everything else (text, the other
+// commands, words that are no command) takes it.
+bool nextPassTakesSavePoint(int32_t pos) {
+  char c = at(pos);
+  if (c == '\t' || c == '\n' || c == ' ' || c == ':' || c == '*' || c == ';') return true;
+  if (!((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_')) return false;
+  // The word as readToken reads it, without moving.
+  char word[32];
+  size_t length = 0;
+  for (;; pos++) {
+    char l = asciiLower(at(pos));
+    if (!((l >= 'a' && l <= 'z') || l == '_' || (length > 0 && l >= '0' && l <= '9'))) break;
+    if (length + 1 >= sizeof word) return false;
+    word[length++] = l;
+  }
+  const CommandEntry* row = findCommand(std::string(word, length));
+  if (!row || row->mode == MODE_DEFINE) return false;
+  return rowOf(row, variableCommandTable) || rowOf(row, controlCommandTable);
+}
+
 }  // namespace
 
 const CommandTable interpreterCommandTable = commandTable(interpreterCommands);
@@ -151,7 +181,7 @@ void runInterpreter(int defineMode) {
         if (!released) e.leftClicked = 0;
       }
     }
-    if (!defineMode && e.penColumn == 0 && e.penRow == 0) captureSavePoint();
+    if (!defineMode && e.penColumn == 0 && e.penRow == 0 && !nextPassTakesSavePoint(e.scriptPos)) captureSavePoint();
     char c = at(e.scriptPos);
     if (c == 0) scriptErrorf("スクリプトエラー", "ファイルの終端に達しました。");
     if (c == '\t' || c == '\n' || c == ' ' || c == ':') {

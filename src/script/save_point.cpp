@@ -1,6 +1,7 @@
-// The save point: where a saved game restarts. Taken whenever the text pen
-// stands at the top-left of the page, as the bytes a slot file holds; one
-// field list describes those bytes for writing and for reading.
+// The save point: where a saved game restarts. Taken when a pass of the
+// interpreter begins with the text pen at the top-left of the page (unless
+// the next pass is sure to take it again), as the bytes a slot file holds;
+// one field list describes those bytes for writing and for reading.
 #include "script/save_state.h"
 
 #include <algorithm>

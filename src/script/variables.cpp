@@ -244,6 +244,8 @@ uint32_t drawRandom() {
   return (e.randomState >> 16) & 0x7FFF;
 }
 
+// None of these moves the text pen or waits: the interpreter counts on it
+// to leave the save point to the pass after them (runInterpreter).
 static const CommandEntry variableCommands[] = {
     {"mov", MODE_BOTH, "%,n|$,s", cmdMov},
     {"mov3", MODE_BOTH, "%,n,n,n", cmdMov3},
