@@ -2,6 +2,7 @@
 // through `theEngine`; every area of the engine adds its own members from
 // its fields file, so the areas can grow without touching each other.
 #pragma once
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -18,6 +19,10 @@ inline int32_t clampToInt32(int64_t v) { return v < INT32_MIN ? INT32_MIN : v > 
 
 constexpr int kVariableCount = 4096;
 constexpr int kLocalVariableCount = 200;
+// `add` lets a string variable grow; past this many bytes a script that
+// appends without end is stopped before it takes all the memory (every
+// save point copies the local ones).
+constexpr size_t kLongestStringVariable = 16384;
 constexpr int kAliasCapacity = 4096;
 constexpr int kLabelCapacity = 5000;
 constexpr int kCallStackCapacity = 1000;

@@ -94,7 +94,11 @@ std::vector<RunCase> arithmeticCases() {
         RunCase{"AStringLongerThanTheReaderBuffer",
                 P + "mov $0,\"" + std::string(200, 'a') + "\"\nadd $0,$0\nadd $0,$0\nmov $1,$0\nlen %0,$1\nadd $1,\"!\"\n"
                     "cmp %1,$0,$1\nend\n",
-                "%0=800\n%1=-1\n$0=" + std::string(800, 'a') + "\n$1=" + std::string(800, 'a') + "!\n"}};
+                "%0=800\n%1=-1\n$0=" + std::string(800, 'a') + "\n$1=" + std::string(800, 'a') + "!\n"},
+        RunCase{"AStringGrownToItsLongest",
+                P + "mov $0,\"" + std::string(128, 'a') + "\"\nmov %1,0\n*grow\nadd $0,$0\ninc %1\n"
+                    "if %1 < 7 goto *grow\nlen %0,$0\nadd $0,\"\"\nend\n",
+                "%0=16384\n%1=7\n$0=" + std::string(16384, 'a') + "\n"}};
 }
 
 INSTANTIATE_TEST_SUITE_P(Variables, Arithmetic, testing::ValuesIn(arithmeticCases()), caseName<RunCase>);
@@ -157,6 +161,12 @@ INSTANTIATE_TEST_SUITE_P(
                   "変数番号4096は範囲外です（0～4095）。"},
         ErrorCase{"IntlimitOfAVariableOutOfRange", "*define\nintlimit 4096‸,0,1\ngame\n", "エラー",
                   "変数番号4096は範囲外です（0～4095）。"},
+        ErrorCase{"StringGrowingWithoutEnd", P + "mov $0,\"ab\"\n*grow\nadd $0,$0‸\ngoto *grow\n", "エラー",
+                  "文字列変数$0が長すぎます（16384バイトまで）。"},
+        ErrorCase{"StringOneBytePastItsLongest",
+                  P + "mov $7,\"" + std::string(128, 'a') + "\"\nmov %1,0\n*grow\nadd $7,$7\ninc %1\n"
+                      "if %1 < 7 goto *grow\nadd $7,\"b\"‸\n",
+                  "エラー", "文字列変数$7が長すぎます（16384バイトまで）。"},
         ErrorCase{"VariableNumberInATextLine", P + "値は%4096‸です\n", "エラー", "変数番号4096は範囲外です（0～4095）。"},
         ErrorCase{"StringVariableNumberInATextLine", P + "名前は$-2‸です\n", "エラー",
                   "変数番号-2は範囲外です（0～4095）。"},

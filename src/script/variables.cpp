@@ -71,7 +71,10 @@ void cmdAdd(int) {
   bool isString;
   int32_t v = readTarget(true, true, "addの第一引数は数字／文字変数です。", &isString);
   if (isString) {
-    e.strVars[v] += readNextString();
+    std::string tail = readNextString();
+    if ((uint64_t)e.strVars[v].size() + tail.size() > kLongestStringVariable)
+      scriptErrorf("エラー", "文字列変数$%dが長すぎます（%zuバイトまで）。", (int)v, kLongestStringVariable);
+    e.strVars[v] += tail;
   } else {
     e.numVars[v] = wrapAdd(e.numVars[v], readNextNumber());
     applyIntLimits();
