@@ -14,15 +14,21 @@ namespace {
 
 constexpr int32_t kFormatVersion = 1;
 
+// Appending by hand: a save point is taken on nearly every pass of the
+// interpreter, so each field costs one bounded copy and nothing more.
 void putInt(std::vector<uint8_t>& out, int32_t value) {
   uint32_t v = (uint32_t)value;
-  uint8_t bytes[4] = {(uint8_t)v, (uint8_t)(v >> 8), (uint8_t)(v >> 16), (uint8_t)(v >> 24)};
-  out.insert(out.end(), bytes, bytes + 4);
+  out.push_back((uint8_t)v);
+  out.push_back((uint8_t)(v >> 8));
+  out.push_back((uint8_t)(v >> 16));
+  out.push_back((uint8_t)(v >> 24));
 }
 
 void putText(std::vector<uint8_t>& out, const char* text, size_t length) {
-  out.insert(out.end(), text, text + length);
-  out.push_back(0);
+  size_t at = out.size();
+  out.resize(at + length + 1);
+  if (length) memcpy(out.data() + at, text, length);
+  out[at + length] = 0;
 }
 
 // Reading: the next text as a pointer into the file and its length; the
