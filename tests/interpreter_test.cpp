@@ -128,6 +128,19 @@ TEST(Interpreter, AResetLoopReachesTheLimitAtTheGameLoopsPace) {
   EXPECT_LE(theEngine->numVars[200], 41);  // 200 ms after start-up, at 5 ms a reset
 }
 
+TEST(Interpreter, ADefineresetLoopInTheDefineBlockReachesTheLimitAtTheRestartsPace) {
+  // A define block that restarts the engine at once pauses 10 ms a restart:
+  // a game that restarts forever lets time pass instead of spinning. The
+  // count of passes is kept in "gloval.sav" from one pass to the next.
+  GameOptions options;
+  options.limitMs = 215;
+  GameResult r = runScript("*define\nglobalon\ninc %300\ndefinereset\ngame\n*start\nend\n", options);
+  EXPECT_EQ(r.status, kExitLimitReached);
+  EXPECT_EQ(r.messages, "");
+  EXPECT_GE(theEngine->numVars[300], 18);
+  EXPECT_LE(theEngine->numVars[300], 22);
+}
+
 TEST(Interpreter, ResetEmptiesTheGosubStack) {
   ErrorOutcome o = runMarked(P + "inc %200\nif %200 == 2 return‸\ngosub *sub\n*sub\nreset\n", "スタックエラー",
                              "returnとgosub文が正しく対応していません。");

@@ -105,6 +105,11 @@ void runEngine() {
       refreshMenuBar();
       platformSleep(10);
       platformStartTimer(100);
+    } else {
+      // A define block that restarts the engine lets time pass, as a reset
+      // in the game loop does: a game that restarts forever waits instead
+      // of spinning.
+      platformSleep(10);
     }
     while (!e.restartRequested) {
       gameReset();
