@@ -214,4 +214,43 @@ TEST_F(CdDriveWindow, LongListScrollsToKeepTheSelectionShown) {
   for (int i = 0; i < kCdDriveLineCapacity; i++) EXPECT_LT(strlen(dialog.roots[i]), sizeof theEngine->cdDrive);
 }
 
+// A game controller's d-pad goes between the field and the buttons with the
+// pointer; A (Enter) opens the list from the field, where the d-pad chooses
+// and A closes it again; every line chosen is said.
+TEST_F(CdDriveWindow, TheControllersDpadGoesBetweenTheFieldAndTheButtons) {
+  auto pad = [&](uint32_t key) { return send(MSG_KEYDOWN, kKeyFromController, 0, key); };
+  headless.readAloud = true;
+  open(2, "D:\\");
+  pad(KEY_UP);
+  EXPECT_EQ(dialog.focused, CD_FOCUS_FIELD);
+  auto centre = [](int left, int width) { return (2 * left + width - 1) / 2; };
+  EXPECT_EQ(headless.pointerX, centre(layout.fieldX, layout.fieldWidth));
+  EXPECT_EQ(headless.pointerY, centre(layout.fieldY, kCdFieldHeight));
+  EXPECT_TRUE(key(KEY_RETURN));
+  EXPECT_TRUE(dialog.listOpen);
+  pad(KEY_DOWN);
+  pad(KEY_RIGHT);  // nothing sideways in the list
+  EXPECT_EQ(dialog.selected, 2);
+  EXPECT_TRUE(key(KEY_RETURN));
+  EXPECT_FALSE(dialog.listOpen);
+  EXPECT_STREQ(theEngine->cdDrive, "D:\\");
+  pad(KEY_DOWN);  // OK, the default, whichever button is nearer
+  EXPECT_EQ(dialog.focused, CD_FOCUS_OK);
+  EXPECT_EQ(headless.pointerX, centre(layout.okX, kCdButtonWidth));
+  EXPECT_EQ(headless.pointerY, centre(layout.buttonY, kCdButtonHeight));
+  EXPECT_EQ(headless.speechLog.substr(headless.speechLog.find('\t') + 1), "E:\\ /dev/sr1\n");
+  EXPECT_FALSE(key(KEY_RETURN));
+  EXPECT_STREQ(theEngine->cdDrive, "E:\\");
+
+  open(2, "D:\\");
+  pad(KEY_RIGHT);
+  EXPECT_EQ(dialog.focused, CD_FOCUS_CANCEL);
+  pad(KEY_RIGHT);
+  EXPECT_EQ(dialog.focused, CD_FOCUS_CANCEL);
+  key(KEY_UP);  // the keyboard's arrows still choose the line
+  EXPECT_EQ(dialog.selected, 0);
+  EXPECT_FALSE(key(KEY_RETURN));
+  EXPECT_STREQ(theEngine->cdDrive, "D:\\") << "ｷｬﾝｾﾙ had the focus";
+}
+
 }  // namespace

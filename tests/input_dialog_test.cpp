@@ -277,4 +277,46 @@ TEST_F(InputWindow, ARefusedAnswerIsSelectedSoThatTypingReplacesIt) {
   EXPECT_EQ(dialog.answer, "x");
 }
 
+// A game controller's d-pad: left and right move the caret, right past the
+// end goes on to 決定 (lit, the pointer on it, the caret hidden), left or
+// up/down come back; typing goes to the line whatever has the focus.
+TEST_F(InputWindow, TheControllersDpadGoesBetweenTheLineAndTheButton) {
+  auto pad = [&](uint32_t key) { return send(MSG_KEYDOWN, kKeyFromController, 0, key); };
+  type("ab");
+  pad(KEY_LEFT);
+  EXPECT_EQ(dialog.caret, 1u);
+  EXPECT_FALSE(dialog.buttonFocused);
+  pad(KEY_RIGHT);
+  EXPECT_EQ(dialog.caret, 2u);
+  EXPECT_FALSE(dialog.buttonFocused);
+  pad(KEY_RIGHT);
+  EXPECT_TRUE(dialog.buttonFocused);
+  EXPECT_EQ(headless.pointerX, (2 * layout.buttonX + layout.buttonWidth - 1) / 2);
+  EXPECT_EQ(headless.pointerY, (2 * layout.buttonY + layout.buttonHeight - 1) / 2);
+  pad(KEY_RIGHT);  // nothing lies further
+  EXPECT_TRUE(dialog.buttonFocused);
+  if (uiFont() >= 0) {
+    UiCanvas canvas(layout.width, layout.height);
+    drawInputDialog(dialog, canvas);
+    EXPECT_EQ(canvas.pixels[(size_t)(layout.buttonY + 2) * canvas.width + layout.buttonX + 2], kUiHighlight);
+    int caretX = layout.fieldX + 3 + uiTextWidth("ab"), textY = layout.fieldY + (layout.fieldHeight - 12) / 2;
+    EXPECT_EQ(canvas.pixels[(size_t)(textY + 6) * canvas.width + caretX], 0xFFFFFFu) << "no caret on the line";
+  }
+  pad(KEY_LEFT);
+  EXPECT_FALSE(dialog.buttonFocused);
+  EXPECT_EQ(dialog.caret, 2u);
+  EXPECT_EQ(headless.pointerY, (2 * layout.fieldY + layout.fieldHeight - 1) / 2);
+  pad(KEY_DOWN);
+  EXPECT_TRUE(dialog.buttonFocused);
+  pad(KEY_UP);
+  EXPECT_FALSE(dialog.buttonFocused);
+  pad(KEY_UP);
+  type("c");  // typing while 決定 has the focus
+  EXPECT_FALSE(dialog.buttonFocused);
+  EXPECT_EQ(dialog.answer, "abc");
+  pad(KEY_DOWN);
+  EXPECT_FALSE(send(MSG_KEYDOWN, 0, 0, KEY_RETURN));  // the controller's A
+  EXPECT_EQ(dialog.answer, "abc");
+}
+
 }  // namespace

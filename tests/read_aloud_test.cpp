@@ -1,6 +1,7 @@
 // Reading aloud: what the player would hear, as the headless runner's speech
 // log records it: text lines without the text display's control
-// characters, selection captions, menu entries and prompts, and the V key.
+// characters, selection captions, menu entries and prompts, the menu bar's
+// pop-ups, the CD drive dialog, the pages of the text history, and the V key.
 #include <gtest/gtest.h>
 
 #include <sstream>
@@ -95,6 +96,67 @@ TEST(ReadAloud, NothingIsSaidWhileItIsOff) {
   ASSERT_EQ(r.status, 0) << r.errorOutput;
   const std::vector<std::string> expected = {"一つ目", "読み上げを終わります", "読み上げを始めます", "三つ目"};
   EXPECT_EQ(readLog(outside.read("speech.txt")).texts, expected);
+}
+
+// What the runner's speech log has for a game (0.txt, more files beside it)
+// played with the events, reading aloud on from the start.
+std::vector<std::string> spokenTexts(const std::string& script, const std::string& events,
+                                     const std::vector<std::pair<std::string, std::string>>& files = {}) {
+  TempFolder game, outside;
+  ScopedEnv runtime("XDG_RUNTIME_DIR", outside.path());
+  ScopedEnv config("XDG_CONFIG_HOME", outside.path());
+  ScopedEnv temp("TMPDIR", outside.path());
+  game.writeSjis("0.txt", script);
+  for (const auto& [name, content] : files) game.write(name, content);
+  game.write("events.txt", events);
+  ProgramResult r = runRunner("--events " + shellQuote(game.file("events.txt")) + " --speech-log " +
+                                  shellQuote(outside.file("speech.txt")) + " " + shellQuote(game.path()),
+                              outside.path());
+  EXPECT_EQ(r.status, 0) << r.errorOutput;
+  return readLog(outside.read("speech.txt")).texts;
+}
+
+// The pointer along the menu bar (above the picture) from its left end.
+std::string sweepAlongTheMenuBar() {
+  std::string events;
+  for (int x = 2; x < 640; x += 8) events += "move " + std::to_string(x) + " -10\n";
+  return events;
+}
+
+TEST(ReadAloud, MenuBarPopUpsTheCdDriveDialogAndHistoryPagesAreSaid) {
+  struct Case {
+    const char* what;
+    std::string script, events;
+    std::vector<std::pair<std::string, std::string>> files;
+    std::vector<std::string> said;
+  };
+  // The bar keeps 画面, 表示形式, 文字速度, ＷＡＶＥ and ＣＤーDA: one row, no
+  // font list that differs from system to system.
+  const std::string shortBar = "*define\nkillmenu 9\nkillmenu 7\nkillmenu 6\nkillmenu 5\nkillmenu 1\ngame\n*start\n";
+  const Case cases[] = {
+      {"each pop-up as it opens, the pointer going along the bar",
+       shortBar + "textspeed 0\nあ@\nend\n",
+       "wait\nclick 2 -10\n" + sweepAlongTheMenuBar() + "key escape\nclick 5 5\n",
+       {},
+       {"あ", "フルスクリーン", "ウィンドウ", "デフォルト", "一ページごと", "低速", "普通", "高速", "オン", "オフ",
+        "演奏ドライブ選択", "ＣＤ－ＤＡ再生", "オン", "オフ"}},
+      {"back to a pop-up seen before: said again",
+       shortBar + "textspeed 0\nあ@\nend\n",
+       "wait\nclick 2 -10\nmove 60 -10\nmove 2 -10\nkey escape\nclick 5 5\n",
+       {},
+       {"あ", "フルスクリーン", "ウィンドウ", "デフォルト", "一ページごと", "フルスクリーン", "ウィンドウ"}},
+      {"the CD drive dialog: its title, then every line",
+       "*define\ngame\n*start\ntextspeed 0\nあ@\nend\n",
+       "wait\nmenu 40020\nwait\nselect 1\nclick 5 5\n",
+       {{"disc.cue", "FILE \"disc.bin\" BINARY\n"}},
+       {"あ", "ＣＤドライブ選択", "デフォルト", "D:\\ disc.cue"}},
+      {"history pages as they are shown; none past the oldest",
+       "*define\nrlookback\ngame\n*start\ntextspeed 0\nあいう\\\nえお\nかき\\\nく@\nend\n",
+       "wait\nclick 5 5\nwait\nclick 5 5\nwait\nrclick 5 5\nwait\nkey up\nkey up\nkey down\nrclick 5 5\nclick 5 5\n",
+       {},
+       {"あいう", "えお", "かき", "く", "えお かき", "あいう", "えお かき"}},
+  };
+  for (const Case& c : cases) EXPECT_EQ(spokenTexts(c.script, c.events, c.files), c.said) << c.what;
 }
 
 }  // namespace

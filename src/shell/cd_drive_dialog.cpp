@@ -1,7 +1,9 @@
 // The CD drive dialog: a drop-down list of デフォルト and the CD sources
 // under their drive letters, with OK and ｷｬﾝｾﾙ, drawn in the window and
 // answered with the mouse or the keys (Up/Down choose, Enter is OK, Escape
-// closes the open list or cancels).
+// closes the open list or cancels). A game controller's d-pad goes between
+// the field and the two buttons, and Enter (the controller's A) opens the
+// list from the field; within the open list the d-pad chooses as Up/Down do.
 #include "shell/cd_drive_dialog.h"
 
 #include <algorithm>
@@ -10,8 +12,10 @@
 #include "ascii_case.h"
 #include "media/media.h"
 #include "script/engine_text.h"
+#include "shell/pad_navigation.h"
 #include "shell/shell.h"
 #include "shell/ui_canvas.h"
+#include "text/read_aloud.h"
 
 namespace {
 
@@ -24,7 +28,7 @@ constexpr int kMinimumFieldWidth = 150;
 constexpr uint32_t kFieldBackground = 0xFFFFFF;
 constexpr char kFirstLetter = 'D';
 
-enum { BUTTON_OK, BUTTON_CANCEL };
+enum { BUTTON_OK = CD_FOCUS_OK, BUTTON_CANCEL = CD_FOCUS_CANCEL };
 
 bool inside(int x, int y, int left, int top, int width, int height) {
   return x >= left && x < left + width && y >= top && y < top + height;
@@ -133,7 +137,7 @@ void draw(const CdDriveDialog& d) {
 
   int fx = l.fieldX - l.left, fy = l.fieldY - l.top;
   c.fill(fx, fy, l.fieldWidth, kCdFieldHeight, kFieldBackground);
-  c.frame(fx, fy, l.fieldWidth, kCdFieldHeight, kUiBorder);
+  c.frame(fx, fy, l.fieldWidth, kCdFieldHeight, d.focused == CD_FOCUS_FIELD && !d.listOpen ? kUiHighlight : kUiBorder);
   if (d.count > 0) c.text(fx + 4, fy + 4, d.lines[d.selected].c_str(), kUiText);
   int ax = fx + l.fieldWidth - kArrowWidth;
   c.fill(ax, fy + 1, kArrowWidth - 1, kCdFieldHeight - 2, kUiBackground);
@@ -188,6 +192,19 @@ bool onMouse(CdDriveDialog& d, const PlatformMessage& m) {
   }
 }
 
+// A controller's arrow while the list is closed: on to the field or a
+// button that way, with the pointer on it.
+void stepFocus(CdDriveDialog& d, uint32_t key) {
+  CdDriveDialogLayout l = layOutCdDriveDialog(d);
+  FocusRect places[3];
+  places[CD_FOCUS_OK] = FocusRect{l.okX, l.buttonY, l.okX + kCdButtonWidth, l.buttonY + kCdButtonHeight};
+  places[CD_FOCUS_CANCEL] = FocusRect{l.cancelX, l.buttonY, l.cancelX + kCdButtonWidth, l.buttonY + kCdButtonHeight};
+  places[CD_FOCUS_FIELD] = FocusRect{l.fieldX, l.fieldY, l.fieldX + l.fieldWidth, l.fieldY + kCdFieldHeight};
+  // Down from the field goes to OK, the default, whichever button lies nearer.
+  d.focused = d.focused == CD_FOCUS_FIELD && key == KEY_DOWN ? CD_FOCUS_OK : focusStep(places, 3, d.focused, key);
+  movePointerTo(places[d.focused]);
+}
+
 void onKey(CdDriveDialog& d, uint32_t key) {
   switch (key) {
     case KEY_UP:
@@ -201,8 +218,10 @@ void onKey(CdDriveDialog& d, uint32_t key) {
     case KEY_RETURN:
       if (d.listOpen)
         closeList(d);
+      else if (d.focused == CD_FOCUS_FIELD)
+        openList(d);
       else
-        end(d, true);
+        end(d, d.focused == CD_FOCUS_OK);
       break;
     case KEY_ESCAPE:
       if (d.listOpen)
@@ -268,9 +287,13 @@ CdDriveDialogLayout layOutCdDriveDialog(const CdDriveDialog& d) {
 }
 
 bool cdDriveDialogProc(CdDriveDialog& d, const PlatformMessage& m) {
+  int selected = d.selected;
   switch (m.id) {
     case MSG_KEYDOWN:
-      onKey(d, m.wParam);
+      if (isControllerArrow(m) && !d.listOpen)
+        stepFocus(d, m.wParam);
+      else if (!isControllerArrow(m) || m.wParam == KEY_UP || m.wParam == KEY_DOWN)
+        onKey(d, m.wParam);
       break;
     case MSG_TIMER:
     case MSG_PAINT:
@@ -281,6 +304,7 @@ bool cdDriveDialogProc(CdDriveDialog& d, const PlatformMessage& m) {
       onMouse(d, m);  // the dialog is modal: the game gets no input meanwhile
       break;
   }
+  if (d.selected != selected && d.count > 0) speakShownText(d.lines[d.selected].c_str());
   return !d.ended;
 }
 
@@ -298,6 +322,8 @@ void acceptCdDrive(const CdDriveDialog& d, int position) {
 void runCdDriveDialog() {
   static CdDriveDialog dialog;  // large; one dialog is open at a time
   initCdDriveDialog(dialog);
+  speakShownText(engineText("ＣＤドライブ選択"));
+  for (int i = 0; i < dialog.count; i++) speakShownText(dialog.lines[i].c_str());
   if (!platformDialogsInWindow()) {
     int choice = platformChooseFromList(engineText("ＣＤドライブ選択"), dialog.lines, dialog.count, dialog.selected);
     if (choice >= 0) acceptCdDrive(dialog, choice);

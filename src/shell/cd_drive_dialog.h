@@ -7,6 +7,8 @@
 
 #include "engine.h"
 
+enum { CD_FOCUS_OK, CD_FOCUS_CANCEL, CD_FOCUS_FIELD };  // OK and ｷｬﾝｾﾙ as in `hovered`
+
 constexpr int kCdDriveLineCapacity = 24;  // デフォルト and the letters D: to Z:
 
 struct CdDriveDialog {
@@ -18,6 +20,7 @@ struct CdDriveDialog {
   bool listOpen;
   int firstShown;   // first line of the open list
   int hovered;      // a button (0 OK, 1 ｷｬﾝｾﾙ), or a line of the open list; -1 none
+  int focused;      // what Enter does while the list is closed: CD_FOCUS_...
   bool ended;
 };
 

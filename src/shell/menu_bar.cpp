@@ -10,6 +10,7 @@
 #include "shell/menu.h"
 #include "shell/shell.h"
 #include "shell/ui_canvas.h"
+#include "text/read_aloud.h"
 
 namespace {
 
@@ -107,6 +108,13 @@ void drawPopup(const Popup& popup, int highlightedRow) {
   platformSetPopup(canvas.pixels.data(), popup.x, popup.y, popup.width, popup.height);
 }
 
+// Read aloud as a pop-up opens: its items from the top, headings included.
+void speakPopup(const Popup& popup) {
+  Engine& e = *theEngine;
+  const MenuEntry& entry = e.menuEntries[popup.entry];
+  for (int i = 0; i < entry.itemCount; i++) speakShownText(e.menuItems[entry.firstItem + i].text);
+}
+
 int popupRowAt(const Popup& popup, int x, int y) {
   if (x < popup.x || x >= popup.x + popup.width || y < popup.y + 1 || y >= popup.y + popup.height - 1) return -1;
   return (y - popup.y - 1) / kRowHeight;
@@ -119,6 +127,7 @@ bool trackPopup(int entryIndex, uint32_t& chosen) {
   int row = -1;
   drawBar(entryIndex);
   drawPopup(popup, row);
+  speakPopup(popup);
   platformNoteWaitingForPlayer(WAIT_MENU);
   bool picked = false;
   for (bool open = true; open;) {
@@ -133,6 +142,7 @@ bool trackPopup(int entryIndex, uint32_t& chosen) {
         if (onBar >= 0 && onBar != popup.entry && e.menuEntries[onBar].commandId == 0) {
           popup = layOutPopup(onBar);
           drawBar(onBar);
+          speakPopup(popup);
         }
         row = popupRowAt(popup, message.x, message.y);
         drawPopup(popup, row);

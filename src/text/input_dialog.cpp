@@ -12,6 +12,7 @@
 
 #include "script/engine_text.h"
 #include "script/script.h"
+#include "shell/pad_navigation.h"
 #include "shell/shell.h"
 #include "shell/ui_canvas.h"
 #include "text/read_aloud.h"
@@ -155,6 +156,31 @@ void onKey(InputDialog& d, uint32_t key) {
   d.pendingLead = 0;
 }
 
+// A game controller's arrow: up and down go between the edit line and
+// 決定, left and right move the caret within the line and leave it for 決定
+// past its end. The pointer goes along, so that A (Enter) and a click agree.
+void onControllerArrow(InputDialog& d, uint32_t key) {
+  if (!d.composition.empty()) return;  // the input method's until it is finished
+  bool toButton = d.buttonFocused;
+  if (key == KEY_UP || key == KEY_DOWN) {
+    toButton = !d.buttonFocused;
+  } else if (d.buttonFocused) {
+    toButton = key != KEY_LEFT;
+  } else if (key == KEY_RIGHT && !d.allSelected && d.caret >= d.answer.size() && d.composition.empty()) {
+    toButton = true;
+  } else {
+    onKey(d, key);
+    return;
+  }
+  if (toButton == d.buttonFocused) return;
+  d.buttonFocused = toButton;
+  InputDialogLayout l = layOutInputDialog();
+  if (toButton)
+    movePointerTo(FocusRect{l.buttonX, l.buttonY, l.buttonX + l.buttonWidth, l.buttonY + l.buttonHeight});
+  else
+    movePointerTo(FocusRect{l.fieldX, l.fieldY, l.fieldX + l.fieldWidth, l.fieldY + l.fieldHeight});
+}
+
 // The character boundary nearest to a point of the edit line.
 size_t caretAt(const InputDialog& d, const InputDialogLayout& l, int x) {
   int edge = l.fieldX + kFieldPadding - d.scroll;  // the left edge of character i
@@ -184,6 +210,7 @@ void onMouse(InputDialog& d, const PlatformMessage& m) {
       if (!onButton && d.composition.empty() && inside(m.x, m.y, l.fieldX, l.fieldY, l.fieldWidth, l.fieldHeight)) {
         d.caret = caretAt(d, l, m.x);
         d.allSelected = false;
+        d.buttonFocused = false;
         showCaret(d);
       }
       break;
@@ -362,14 +389,21 @@ bool inputDialogProc(InputDialog& d, const PlatformMessage& m) {
   switch (m.id) {
     case MSG_CHAR:
       typeByte(d, m.wParam);
+      d.buttonFocused = false;  // typing is for the edit line
       showCaret(d);
       break;
     case MSG_KEYDOWN:
-      onKey(d, m.wParam);
+      if (isControllerArrow(m)) {
+        onControllerArrow(d, m.wParam);
+      } else {
+        onKey(d, m.wParam);
+        if (m.wParam != KEY_RETURN) d.buttonFocused = false;
+      }
       showCaret(d);
       break;
     case MSG_IMECOMPOSITION:
       d.composition = platformCompositionText();
+      d.buttonFocused = false;
       showCaret(d);
       break;
     case MSG_MOUSEMOVE:
@@ -418,13 +452,13 @@ void drawInputDialog(const InputDialog& d, UiCanvas& c) {
     int left = std::max(compositionX, clipX), right = std::min(caretX, clipX + clipWidth);
     c.fill(left, std::min(textY + kUiLineHeight, clipY + clipHeight - 1), right - left, 1, kUiText);
   }
-  if (d.caretShown && caretX >= clipX && caretX < clipX + clipWidth) {
+  if (d.caretShown && !d.buttonFocused && caretX >= clipX && caretX < clipX + clipWidth) {
     int top = std::max(textY - 1, clipY), bottom = std::min(textY + kUiLineHeight + 1, clipY + clipHeight);
     c.fill(caretX, top, 1, bottom - top, d.allSelected ? kUiHighlightText : kUiText);
   }
 
   // 決定, the default button.
-  bool lit = d.buttonHovered || d.buttonPressed;
+  bool lit = d.buttonHovered || d.buttonPressed || d.buttonFocused;
   if (lit) c.fill(l.buttonX, l.buttonY, l.buttonWidth, l.buttonHeight, kUiHighlight);
   c.frame(l.buttonX, l.buttonY, l.buttonWidth, l.buttonHeight, kUiText);
   const char* label = engineText("決定");

@@ -1,7 +1,9 @@
 // The input dialogs of inputstr and inputnum: a prompt, an edit line and
 // the button 決定, drawn in the window at its top-left corner. The answer is
 // checked when confirmed and refused with a message box until it is
-// acceptable; the dialog cannot be left otherwise.
+// acceptable; the dialog cannot be left otherwise. A game controller's
+// d-pad goes between the edit line and 決定 (left and right move the caret
+// within the line, right past its end goes on to 決定).
 #pragma once
 #include <cstdint>
 #include <string>
@@ -23,6 +25,7 @@ struct InputDialog {
   unsigned char pendingLead; // first byte of a two-byte character being typed, 0 none
   std::string composition;   // the input method's composition, shown at the caret
   bool buttonHovered, buttonPressed;
+  bool buttonFocused;        // a game controller went to 決定 (the edit line has the caret otherwise)
   bool caretShown;
   bool changed;              // to be drawn again
   bool ended;

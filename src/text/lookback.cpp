@@ -12,6 +12,7 @@
 #include "script/script.h"
 #include "shell/shell.h"
 #include "text/menus.h"
+#include "text/read_aloud.h"
 #include "text/text.h"
 #include "text/text_window.h"
 
@@ -99,6 +100,7 @@ void showPage(LookbackView& v, bool first) {
   blitSlot(v.underUp, 0, 0, v.w, v.h, e.screenImage, v.upX, v.upY);
   blitSlot(v.underDown, 0, 0, v.w, v.h, e.screenImage, v.downX, v.downY);
   drawArrows(v);
+  speakShownText(page.c_str());  // its line breaks are pauses
 }
 
 void turnTo(LookbackView& v, int32_t page) {

@@ -4,7 +4,8 @@
 // menu's entries and A takes the item the pointer was put on; Start opens
 // the right-click menu; in the exit question the d-pad goes to いいえ, then
 // A answers はい. The game runs in a child process, since the program ends
-// by leaving the process.
+// by leaving the process. A second game takes the CD drive dialog and an
+// input dialog with the d-pad.
 #include <SDL.h>
 #include <gtest/gtest.h>
 #include <sys/wait.h>
@@ -20,7 +21,9 @@
 
 #include "engine.h"
 #include "platform/sdl/sdl_backend.h"
+#include "shell/menu.h"
 #include "shell/shell.h"
+#include "text/input_dialog.h"
 
 // The game's process ends the way the program does, through exit(); what the
 // video driver's libraries keep to the end of a process is no leak of the
@@ -152,7 +155,80 @@ void onWait(int kind) {
   }
 }
 
-[[noreturn]] void playInChild(const std::string& folder) {
+void pushTyped(const char* utf8) {
+  SDL_Event event{};
+  event.type = SDL_TEXTINPUT;
+  snprintf(event.text.text, sizeof event.text.text, "%s", utf8);
+  SDL_PushEvent(&event);
+}
+
+void clickWithTheMouse() {
+  for (Uint8 state : {SDL_PRESSED, SDL_RELEASED}) {
+    SDL_Event click{};
+    click.type = state == SDL_PRESSED ? SDL_MOUSEBUTTONDOWN : SDL_MOUSEBUTTONUP;
+    click.button.button = SDL_BUTTON_LEFT;
+    click.button.state = state;
+    click.button.x = 300;
+    click.button.y = 300;
+    SDL_PushEvent(&click);
+  }
+}
+
+const char* const kDialogScript =
+    "*define\n"
+    "game\n"
+    "*start\n"
+    "textspeed 0\n"
+    "はじめ@\n"
+    "つぎ@\n"
+    "inputstr $1,\"名前\",8,0\n"
+    "あ@\n"
+    "end\n";
+
+// The waits of the dialog game: the CD drive dialog (from the menu), then
+// the input dialog, each gone through with the d-pad and A.
+void onDialogWait(int kind) {
+  const Engine& e = *theEngine;
+  int x = 0, y = 0;
+  platformPointerPosition(&x, &y);
+  fprintf(record, "%d kind=%d cd=[%s] text=[%s] pointer=%d,%d\n", waitNumber, kind, e.cdDrive, e.strVars[1].c_str(), x,
+          y);
+  fflush(record);
+  switch (waitNumber++) {
+    case 0: {  // はじめ: the controller is plugged in; a mouse click goes on
+      int device = SDL_JoystickAttachVirtual(SDL_JOYSTICK_TYPE_GAMECONTROLLER, SDL_CONTROLLER_AXIS_MAX,
+                                             SDL_CONTROLLER_BUTTON_MAX, 0);
+      pad = SDL_JoystickOpen(device);
+      clickWithTheMouse();
+      break;
+    }
+    case 1:  // つぎ: the CD drive dialog is chosen from the menu
+      sdlPush(MSG_COMMAND, MENU_CD_DRIVE, 0, 0);
+      break;
+    case 2:  // the CD drive dialog: up to the field, A opens the list, down a line, A, down to OK, A
+      press(SDL_CONTROLLER_BUTTON_DPAD_UP);
+      press(SDL_CONTROLLER_BUTTON_A);
+      press(SDL_CONTROLLER_BUTTON_DPAD_DOWN);
+      press(SDL_CONTROLLER_BUTTON_A);
+      press(SDL_CONTROLLER_BUTTON_DPAD_DOWN);
+      press(SDL_CONTROLLER_BUTTON_A);
+      clickWithTheMouse();  // then on past つぎ
+      break;
+    case 3:  // the input dialog: "ab" typed, left, "c" typed, right past the end to 決定, A
+      pushTyped("ab");
+      press(SDL_CONTROLLER_BUTTON_DPAD_LEFT);
+      pushTyped("c");
+      press(SDL_CONTROLLER_BUTTON_DPAD_RIGHT);
+      press(SDL_CONTROLLER_BUTTON_DPAD_RIGHT);
+      press(SDL_CONTROLLER_BUTTON_A);
+      break;
+    default:
+      press(SDL_CONTROLLER_BUTTON_A);  // あ, and the game ends
+      break;
+  }
+}
+
+[[noreturn]] void playInChild(const std::string& folder, void (*hook)(int kind)) {
   playingInChild = true;
   setenv("SDL_VIDEODRIVER", "offscreen", 1);
   setenv("SDL_AUDIODRIVER", "dummy", 1);
@@ -164,7 +240,7 @@ void onWait(int kind) {
   if (chdir(folder.c_str()) != 0) _exit(90);
   record = fopen("waits.txt", "w");
   if (!record) _exit(91);
-  sdlWaitHook = onWait;
+  sdlWaitHook = hook;
   startEngine();
 }
 
@@ -198,7 +274,7 @@ TEST(SdlController, PlaysASelectionButtonsTheRightClickMenuAndADialog) {
   }
   pid_t child = fork();
   ASSERT_GE(child, 0);
-  if (child == 0) playInChild(folder);
+  if (child == 0) playInChild(folder, onWait);
   int status = 0;
   ASSERT_EQ(waitpid(child, &status, 0), child);
   std::vector<Wait> waits = readWaits(folder + "/waits.txt");
@@ -222,6 +298,51 @@ TEST(SdlController, PlaysASelectionButtonsTheRightClickMenuAndADialog) {
   int dialogs = 0;
   for (const Wait& w : waits) dialogs += w.kind == WAIT_DIALOG;
   EXPECT_EQ(dialogs, 2) << "いいえ kept the game going; はい ended it";
+  EXPECT_EQ(system(removal.c_str()), 0);
+}
+
+TEST(SdlController, GoesThroughTheCdDriveDialogAndTheInputDialog) {
+  char folderTemplate[] = "/tmp/qr-sdl-pad-XXXXXX";
+  ASSERT_NE(mkdtemp(folderTemplate), nullptr);
+  std::string folder = folderTemplate;
+  {
+    std::ofstream script(folder + "/0.txt", std::ios::binary);
+    script << platformUtf8ToSjis(kDialogScript);
+    std::ofstream disc(folder + "/disc.cue", std::ios::binary);
+    disc << "FILE \"disc.bin\" BINARY\n";
+  }
+  pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) playInChild(folder, onDialogWait);
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  std::ifstream log(folder + "/waits.txt");
+  std::vector<std::string> waits;
+  for (std::string line; std::getline(log, line);) waits.push_back(line);
+  std::string all;
+  for (const std::string& w : waits) all += w + "\n";
+  SCOPED_TRACE("the waits:\n" + all);
+  std::string removal = "rm -rf '" + folder + "'";
+  ASSERT_TRUE(WIFEXITED(status)) << "the game did not end by itself";
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+  ASSERT_EQ(waits.size(), 5u);
+  EXPECT_EQ(waits[2].rfind("2 kind=" + std::to_string(WAIT_DIALOG) + " cd=[]", 0), 0u);
+  // The line under デフォルト was taken: the first source, under D: (the disc
+  // image, unless the system has a CD drive).
+  EXPECT_EQ(waits[3].rfind("3 kind=" + std::to_string(WAIT_DIALOG) + " cd=[D:\\]", 0), 0u);
+  // The caret went back a character for the c; A took the answer from 決定,
+  // the pointer on its centre.
+  theEngine = new Engine();
+  theEngine->screenWidth = 640;
+  theEngine->screenHeight = 480;
+  theEngine->inputMaxLength = 8;
+  InputDialogLayout l = layOutInputDialog();
+  char expected[128];
+  snprintf(expected, sizeof expected, "4 kind=%d cd=[D:\\] text=[acb] pointer=%d,%d", WAIT_CLICK,
+           (2 * l.buttonX + l.buttonWidth - 1) / 2, (2 * l.buttonY + l.buttonHeight - 1) / 2);
+  EXPECT_EQ(waits[4], expected);
+  delete theEngine;
+  theEngine = nullptr;
   EXPECT_EQ(system(removal.c_str()), 0);
 }
 
