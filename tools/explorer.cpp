@@ -4,16 +4,26 @@
 // and reports the paths that end in a script error, the paths' endings, the
 // paths that never end, and which script lines no path reached.
 //
-// Each run starts the game afresh in a forked process, in a folder of its
-// own that links to the game's files (so nothing the engine writes reaches
-// the game folder, and no run sees another's saved globals), replays the
-// choices of its path and stops at the first choice past them. The parent
-// never starts the engine; it keeps the queue of paths and the report.
+// Each run plays in a process and a folder of its own that links to the
+// game's files (so nothing the engine writes reaches the game folder, and
+// no run sees another's saved globals), takes the choices of its path and
+// stops at the first choice past them. The first run, and any whose path
+// goes on from a run that could not be kept, starts the game afresh in a
+// forked process and replays its choices; a run stopped at its choice is
+// kept there (goOnFromChoice), and the runs of the paths that go on from
+// that choice are forked copies of it, in copies of its folder. The parent
+// never starts the engine; it keeps the queue of paths, the kept runs and
+// the report.
+#include <dirent.h>
 #include <fcntl.h>
 #include <ftw.h>
+#include <poll.h>
+#include <sys/prctl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
+
+#include <csignal>
 
 #include <algorithm>
 #include <cerrno>
@@ -122,7 +132,16 @@ struct Run {
   std::vector<std::string> options;
   uint64_t choiceHash = 0;
   int32_t loopPos = -1;
+  // The run's folder, and the end of its "done" pipe the explorer reads:
+  // "N" when the run is kept at its choice, then "A" (or "X") for each run
+  // it is asked to go on as; the pipe closes when the run's process ends.
+  std::string folder;
+  int doneFd = -1;
 };
+
+// Set in the explorer before any run starts.
+std::string workFolder;
+pid_t explorerPid = -1;
 
 Run run;
 
@@ -231,21 +250,24 @@ std::vector<Option> optionsOf(const PlayerChoice& choice) {
   return list;
 }
 
+bool goOnFromChoice();
+
 void onChoice(PlayerChoice& choice) {
   std::vector<Option> list = optionsOf(choice);
-  if (run.choicesMade < run.picks.size()) {
-    int pick = run.picks[run.choicesMade++];
-    if (pick >= 0 && (size_t)pick < list.size()) {
-      choice.chosen = list[pick].chosen;
-      choice.answer = list[pick].answer;
-    }
-    run.keptValid = false;  // the player changed the course: no loop so far
-    return;
+  if (run.choicesMade >= run.picks.size()) {
+    for (const Option& o : list) run.options.push_back(o.name);
+    run.choiceHash = stateHash();
+    run.loopPos = theEngine->scriptPos;
+    // Either the run ends here, or this is a copy of it that goes on with
+    // one more pick on its path.
+    if (run.options.empty() || !goOnFromChoice()) throw ChoiceReached{};
   }
-  for (const Option& o : list) run.options.push_back(o.name);
-  run.choiceHash = stateHash();
-  run.loopPos = theEngine->scriptPos;
-  throw ChoiceReached{};
+  int pick = run.picks[run.choicesMade++];
+  if (pick >= 0 && (size_t)pick < list.size()) {
+    choice.chosen = list[pick].chosen;
+    choice.answer = list[pick].answer;
+  }
+  run.keptValid = false;  // the player changed the course: no loop so far
 }
 
 // The last few lines of text shown.
@@ -310,11 +332,175 @@ void linkGameFiles(const std::string& from, const std::string& to) {
   }
 }
 
-[[noreturn]] void runChild(const std::vector<int>& picks, const std::string& folder, const std::string& game) {
-  for (const char* sub : {"/rt", "/cfg", "/tmp"}) mkdir((folder + sub).c_str(), 0700);
+// The record of the run as it ends (or stops at its first choice past the path).
+std::string resultOf(const std::string& kind, int32_t where) {
+  std::string out;
+  putField(out, "kind", kind);
+  if (theEngine && theEngine->scriptText && run.lineStarts.empty()) indexLines();
+  if (where >= 0 && !run.lineStarts.empty()) putField(out, "at", std::to_string(lineOf(where)));
+  putField(out, "messages", headless.messageLog);
+  putField(out, "text", lastTextLines(3));
+  for (const std::string& o : run.options) putField(out, "option", o);
+  putField(out, "hash", std::to_string(run.choiceHash));
+  std::string lines;
+  for (size_t i = 0; i < run.executed.size(); i++)
+    if (run.executed[i]) lines += std::to_string(i) + ' ';
+  putField(out, "executed", lines);
+  if (run.picks.empty() && !run.lineStarts.empty()) {
+    putField(out, "statements", statementLines());
+    putField(out, "files", scriptFiles());
+  }
+  return out;
+}
+
+void writeResult(const std::string& out) {
+  int fd = open((run.folder + "/result").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+  if (fd < 0) return;
+  size_t done = 0;
+  while (done < out.size()) {
+    ssize_t n = write(fd, out.data() + done, out.size() - done);
+    if (n <= 0) break;
+    done += (size_t)n;
+  }
+  close(fd);
+}
+
+void tell(char c) {
+  while (write(run.doneFd, &c, 1) < 0 && errno == EINTR) {
+  }
+}
+
+// A copy of the process goes on exactly as a run started afresh would, only
+// when it shares nothing with the process it was copied from: no other
+// thread (a fork copies only this one) and no open file but the instance
+// lock (a copy would share the file's position).
+bool copiesFaithfully() {
+  std::string status;
+  if (!readWholeFileAt("/proc/self/status", status)) return false;
+  size_t at = status.find("\nThreads:");
+  if (at == std::string::npos || atoi(status.c_str() + at + 9) != 1) return false;
+  DIR* fds = opendir("/proc/self/fd");
+  if (!fds) return false;
+  bool faithful = true;
+  while (struct dirent* entry = readdir(fds)) {
+    if (entry->d_name[0] == '.') continue;
+    int fd = atoi(entry->d_name);
+    if (fd <= 2) continue;  // the standard streams: never read or written by a run
+    struct stat st;
+    if (fd == dirfd(fds) || fstat(fd, &st) != 0) continue;
+    if (S_ISREG(st.st_mode) && !(theEngine && fd == theEngine->instanceMutex)) faithful = false;
+  }
+  closedir(fds);
+  return faithful;
+}
+
+// The run's folder copied into a new one (its files, the links to the
+// game's files, the runtime, configuration and temporary folders), without
+// the explorer's own pipes and the record.
+void copyFolder(const std::string& from, const std::string& to, bool top) {
+  DIR* dir = opendir(from.c_str());
+  if (!dir) return;
+  while (struct dirent* entry = readdir(dir)) {
+    std::string name = entry->d_name;
+    if (name == "." || name == "..") continue;
+    if (top && (name == "result" || name == "done" || name == "command")) continue;
+    std::string source = from + "/" + name, target = to + "/" + name;
+    struct stat st;
+    if (lstat(source.c_str(), &st) != 0) continue;
+    if (S_ISDIR(st.st_mode)) {
+      mkdir(target.c_str(), st.st_mode & 07777);
+      copyFolder(source, target, false);
+    } else if (S_ISLNK(st.st_mode)) {
+      std::vector<char> link((size_t)st.st_size + 1 > 4096 ? (size_t)st.st_size + 1 : 4096);
+      ssize_t n = readlink(source.c_str(), link.data(), link.size() - 1);
+      if (n >= 0) symlink(std::string(link.data(), (size_t)n).c_str(), target.c_str());
+    } else if (S_ISREG(st.st_mode)) {
+      std::string bytes;
+      if (!readWholeFileAt(source, bytes)) continue;
+      int fd = open(target.c_str(), O_WRONLY | O_CREAT | O_TRUNC, st.st_mode & 07777);
+      if (fd < 0) continue;
+      size_t done = 0;
+      while (done < bytes.size()) {
+        ssize_t n = write(fd, bytes.data() + done, bytes.size() - done);
+        if (n <= 0) break;
+        done += (size_t)n;
+      }
+      close(fd);
+    }
+  }
+  closedir(dir);
+}
+
+void useFolders(const std::string& folder) {
   setenv("XDG_RUNTIME_DIR", (folder + "/rt").c_str(), 1);
   setenv("XDG_CONFIG_HOME", (folder + "/cfg").c_str(), 1);
   setenv("TMPDIR", (folder + "/tmp").c_str(), 1);
+}
+
+// The run stands at its first choice past the path, its record made. When
+// the process can be copied faithfully, it is kept here for the runs whose
+// paths go on from this choice: for each, the explorer names the run and
+// the option, and a copy of this process goes on as that run, in a copy of
+// this run's folder, from this very point (the caller takes the option).
+// Only that copy returns true; the kept process ends when the explorer says
+// so. False when the process is not kept: the run ends as any other.
+bool goOnFromChoice() {
+  if (run.doneFd < 0 || !copiesFaithfully()) return false;
+  int command = open((run.folder + "/command").c_str(), O_RDWR);
+  if (command < 0) return false;
+  writeResult(resultOf("choice", run.loopPos));
+  tell('N');
+  std::string pending;
+  for (;;) {
+    while (waitpid(-1, nullptr, WNOHANG) > 0) {
+    }
+    struct pollfd p = {command, POLLIN, 0};
+    int ready = poll(&p, 1, 1000);
+    if (ready == 0 && kill(explorerPid, 0) != 0) _exit(0);
+    if (ready <= 0) continue;
+    char buffer[256];
+    ssize_t n = read(command, buffer, sizeof buffer);
+    if (n <= 0) continue;
+    pending.append(buffer, (size_t)n);
+    for (size_t end; (end = pending.find('\n')) != std::string::npos;) {
+      int id = -1, pick = -1;
+      bool goOn = sscanf(pending.c_str(), "F %d %d", &id, &pick) == 2;
+      pending.erase(0, end + 1);
+      if (!goOn) _exit(0);
+      std::string folder = workFolder + "/run-" + std::to_string(id);
+      copyFolder(run.folder, folder, true);
+      int done = open((folder + "/done").c_str(), O_WRONLY | O_NONBLOCK);
+      pid_t pid = done >= 0 ? fork() : -1;
+      if (pid == 0) {
+        close(command);
+        close(run.doneFd);
+        run.doneFd = done;
+        if (chdir((folder + "/game").c_str()) != 0) _exit(0);
+        useFolders(folder);
+        // The private temporary folder is the copy's.
+        Engine& e = *theEngine;
+        std::string temp = e.tempFolder, old = run.folder + "/";
+        if (temp.rfind(old, 0) == 0) {
+          std::string moved = folder + "/" + temp.substr(old.size());
+          if (moved.size() < sizeof e.tempFolder) snprintf(e.tempFolder, sizeof e.tempFolder, "%s", moved.c_str());
+        }
+        run.folder = folder;
+        run.picks.push_back(pick);
+        run.options.clear();
+        run.choiceHash = 0;
+        run.loopPos = -1;
+        return true;
+      }
+      if (done >= 0) close(done);
+      tell(pid > 0 ? 'A' : 'X');
+    }
+  }
+}
+
+[[noreturn]] void runChild(const std::vector<int>& picks, const std::string& folder, const std::string& game) {
+  signal(SIGPIPE, SIG_DFL);
+  for (const char* sub : {"/rt", "/cfg", "/tmp"}) mkdir((folder + sub).c_str(), 0700);
+  useFolders(folder);
   linkGameFiles(game, folder + "/game");
   int quiet = open("/dev/null", O_WRONLY);
   if (quiet >= 0) {
@@ -322,6 +508,7 @@ void linkGameFiles(const std::string& from, const std::string& to) {
     dup2(quiet, 2);
     close(quiet);
   }
+  run.folder = folder;
   std::string out;
   if (chdir((folder + "/game").c_str()) != 0) {
     putField(out, "kind", "broken");
@@ -351,32 +538,9 @@ void linkGameFiles(const std::string& from, const std::string& to) {
       kind = run.options.empty() ? "stuck" : "choice";
       where = run.loopPos;
     }
-    putField(out, "kind", kind);
-    if (theEngine && theEngine->scriptText && run.lineStarts.empty()) indexLines();
-    if (where >= 0 && !run.lineStarts.empty()) putField(out, "at", std::to_string(lineOf(where)));
-    putField(out, "messages", headless.messageLog);
-    putField(out, "text", lastTextLines(3));
-    for (const std::string& o : run.options) putField(out, "option", o);
-    putField(out, "hash", std::to_string(run.choiceHash));
-    std::string lines;
-    for (size_t i = 0; i < run.executed.size(); i++)
-      if (run.executed[i]) lines += std::to_string(i) + ' ';
-    putField(out, "executed", lines);
-    if (picks.empty() && !run.lineStarts.empty()) {
-      putField(out, "statements", statementLines());
-      putField(out, "files", scriptFiles());
-    }
+    out = resultOf(kind, where);
   }
-  int fd = open((folder + "/result").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-  if (fd >= 0) {
-    size_t done = 0;
-    while (done < out.size()) {
-      ssize_t n = write(fd, out.data() + done, out.size() - done);
-      if (n <= 0) break;
-      done += (size_t)n;
-    }
-    close(fd);
-  }
+  writeResult(out);
   _exit(0);
 }
 
@@ -386,6 +550,7 @@ void linkGameFiles(const std::string& from, const std::string& to) {
 struct Path {
   std::vector<int> picks;
   std::vector<std::string> names;
+  int from = -1;  // the kept run (its job's number) this path goes on from
 };
 
 struct Finding {
@@ -473,11 +638,80 @@ bool byPath(const Finding& a, const Finding& b) {
 struct Job {
   Path path;
   int id;
-  pid_t pid = -1;
   std::string folder;
-  bool done = false;
-  int waitStatus = 0;
+  int doneFd = -1;  // the explorer's end of the run's "done" pipe
 };
+
+// A run kept at its choice (goOnFromChoice): the paths that go on from that
+// choice are played by copies of it rather than from the start. A few are
+// kept at a time, each until every path that goes on from it has started.
+struct KeptRun {
+  std::string folder;
+  int doneFd;
+  int waiting;  // paths in the queue that go on from it
+};
+constexpr size_t kKeptRunLimit = 16;
+std::map<int, KeptRun> kept;  // by job number
+
+bool sendCommand(const std::string& folder, const std::string& line) {
+  int fd = open((folder + "/command").c_str(), O_WRONLY | O_NONBLOCK);
+  if (fd < 0) return false;
+  bool sent = write(fd, line.data(), line.size()) == (ssize_t)line.size();
+  close(fd);
+  return sent;
+}
+
+// The next byte of a "done" pipe, waiting for it; 0 once the pipe is closed.
+char nextByte(int fd) {
+  for (;;) {
+    struct pollfd p = {fd, POLLIN, 0};
+    if (poll(&p, 1, -1) < 0 && errno != EINTR) return 0;
+    char c = 0;
+    ssize_t n = read(fd, &c, 1);
+    if (n == 1) return c;
+    if (n == 0 || (errno != EINTR && errno != EAGAIN)) return 0;
+  }
+}
+
+void letGo(int id) {
+  auto k = kept.find(id);
+  if (k == kept.end()) return;
+  sendCommand(k->second.folder, "Q\n");
+  close(k->second.doneFd);
+  removeTree(k->second.folder);
+  kept.erase(k);
+}
+
+// A path leaves the queue: the run it goes on from has one fewer to wait for.
+void leftQueue(const Path& p) {
+  auto k = kept.find(p.from);
+  if (k != kept.end() && --k->second.waiting <= 0) letGo(p.from);
+}
+
+// Starts the run of a path: a copy of the run kept at its last choice, or a
+// new play from the start. False when neither could be started.
+bool startRun(Job& job) {
+  std::string done = job.folder + "/done", command = job.folder + "/command";
+  if (mkfifo(done.c_str(), 0600) != 0 || mkfifo(command.c_str(), 0600) != 0) return false;
+  job.doneFd = open(done.c_str(), O_RDONLY | O_NONBLOCK);
+  if (job.doneFd < 0) return false;
+  auto k = kept.find(job.path.from);
+  if (k != kept.end()) {
+    std::string line = "F " + std::to_string(job.id) + " " + std::to_string(job.path.picks.back()) + "\n";
+    if (sendCommand(k->second.folder, line) && nextByte(k->second.doneFd) == 'A') return true;
+    letGo(job.path.from);  // it no longer answers: its paths play from the start
+  }
+  int writeEnd = open(done.c_str(), O_WRONLY | O_NONBLOCK);
+  pid_t pid = writeEnd >= 0 ? fork() : -1;
+  if (pid == 0) {
+    run.doneFd = writeEnd;
+    runChild(job.path.picks, job.folder, options.game);
+  }
+  if (writeEnd >= 0) close(writeEnd);
+  if (pid > 0) return true;
+  close(job.doneFd);
+  return false;
+}
 
 int explore() {
   std::string base = getenv("TMPDIR") && *getenv("TMPDIR") ? getenv("TMPDIR") : "/tmp";
@@ -487,7 +721,12 @@ int explore() {
   if (!mkdtemp(name.data())) {
     return usage(("cannot make a working folder under " + base).c_str());
   }
-  std::string workFolder = name.data();
+  workFolder = name.data();
+  explorerPid = getpid();
+  // Copies of kept runs are children of those runs; they come back to the
+  // explorer to be waited for when the kept run ends.
+  prctl(PR_SET_CHILD_SUBREAPER, 1);
+  signal(SIGPIPE, SIG_IGN);
 
   std::deque<Path> queue{Path{}};
   std::unordered_set<uint64_t> seen;
@@ -503,41 +742,36 @@ int explore() {
       queue.pop_front();
       if ((int)job.path.picks.size() > options.maxDepth) {
         report.findings.push_back(finding(job.path, "depth"));
+        leftQueue(job.path);
         continue;
       }
       job.folder = workFolder + "/run-" + std::to_string(job.id);
       mkdir(job.folder.c_str(), 0700);
-      pid_t pid = fork();
-      if (pid == 0) runChild(job.path.picks, job.folder, options.game);
-      if (pid < 0) {
+      bool startedRun = startRun(job);
+      leftQueue(job.path);
+      if (!startedRun) {
         report.findings.push_back(finding(job.path, "broken"));
         continue;
       }
-      job.pid = pid;
       running.push_back(job);
     }
     if (running.empty()) break;
     // Results are taken in the order the runs started, so that the report
     // does not depend on which process finishes first.
-    while (!running.front().done) {
-      int status = 0;
-      pid_t pid = waitpid(-1, &status, 0);
-      if (pid < 0) {
-        if (errno == EINTR) continue;
-        break;
-      }
-      for (Job& j : running)
-        if (j.pid == pid) {
-          j.done = true;
-          j.waitStatus = status;
-        }
-    }
     Job job = running.front();
     running.pop_front();
+    bool keptAtChoice = nextByte(job.doneFd) == 'N';
+    while (waitpid(-1, nullptr, WNOHANG) > 0) {
+    }
     report.runs++;
     std::string text;
     bool read = readWholeFileAt(job.folder + "/result", text);
-    removeTree(job.folder);
+    if (keptAtChoice) {
+      kept[job.id] = KeptRun{job.folder, job.doneFd, 0};
+    } else {
+      close(job.doneFd);
+      removeTree(job.folder);
+    }
     auto fields = readFields(text);
     Finding f = finding(job.path, read ? field(fields, "kind") : "broken");
     if (!report.linesKnown && fields.count("statements")) {
@@ -569,21 +803,38 @@ int explore() {
       if (!seen.insert(hash).second) {
         f.kind = "joined";
         report.findings.push_back(f);
+        letGo(job.id);
         continue;
       }
+      // The paths from here go on from this run, if it was kept and there
+      // is room to keep it.
+      auto k = kept.find(job.id);
+      bool keep = k != kept.end() && kept.size() <= kKeptRunLimit;
       int index = 0;
       auto range = fields.equal_range("option");
       for (auto it = range.first; it != range.second; ++it, ++index) {
         Path next = job.path;
         next.picks.push_back(index);
         next.names.push_back(it->second);
+        next.from = keep ? job.id : -1;
         queue.push_back(next);
       }
+      if (keep && index > 0)
+        k->second.waiting = index;
+      else
+        letGo(job.id);
       continue;
     }
+    letGo(job.id);
     report.findings.push_back(f);
   }
   for (const Path& p : queue) report.findings.push_back(finding(p, "budget"));
+  while (!kept.empty()) letGo(kept.begin()->first);
+  // Every run has ended or been let go: wait for the last of them.
+  for (;;) {
+    if (waitpid(-1, nullptr, 0) > 0) continue;
+    if (errno != EINTR) break;
+  }
   std::stable_sort(report.findings.begin(), report.findings.end(), byPath);
   removeTree(workFolder);
   return 0;
@@ -815,6 +1066,15 @@ bool readCount(const char* text, long low, long high, long& into) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // The sound-font loader of the MIDI synthesizer leaves a pool of OpenMP
+  // threads behind, and a run with a thread more than its own cannot be
+  // kept at its choices (goOnFromChoice). With one OpenMP thread it starts
+  // none; the setting is read as the program loads, hence the new start.
+  const char* ompThreads = getenv("OMP_NUM_THREADS");
+  if (!ompThreads || strcmp(ompThreads, "1") != 0) {
+    setenv("OMP_NUM_THREADS", "1", 1);
+    execv("/proc/self/exe", argv);  // on failure, runs are simply not kept
+  }
   bool ownTexts = false, ownNumbers = false;
   for (int i = 1; i < argc; i++) {
     std::string arg = argv[i];
