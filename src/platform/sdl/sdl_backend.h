@@ -3,6 +3,7 @@
 #include <SDL.h>
 
 #include <cstdint>
+#include <vector>
 
 // Completion notices of the media (sdl_audio.cpp) become window messages.
 void sdlTakeMediaNotices();
@@ -22,6 +23,9 @@ int sdlWaitKind();
 extern void (*sdlWaitHook)(int kind);
 // For the benchmark: presents the window now.
 void sdlPresentNow();
+// For the backend's tests: draws the frame the next present would show and
+// reads it back, at the drawable's size in pixels (0x00RRGGBB, rows top-down).
+bool sdlReadFrame(std::vector<uint32_t>& pixels, int* width, int* height);
 
 // Game controllers (sdl_controller.cpp): plugged in at any time; their
 // events become mouse and key messages. True when the event was theirs.

@@ -195,9 +195,9 @@ void drawScaled(const ScaledLayout& l) {
   drawCanvas(to, l.linear ? SDL_ScaleModeLinear : SDL_ScaleModeNearest);
 }
 
-void present() {
-  if (!sdl.renderer) return;
-  uint32_t began = platformTicks();
+// The frame as it stands: the picture's changed rows uploaded, the canvas
+// scaled into the drawable with black round it.
+void drawFrame() {
   if (sdl.changedTop >= 0) {
     int stride = rowBytes(sdl.width);
     int packed = sdl.width * 3;
@@ -213,6 +213,12 @@ void present() {
   SDL_SetRenderDrawColor(sdl.renderer, 0, 0, 0, 255);
   SDL_RenderClear(sdl.renderer);
   drawScaled(geometry().layout);
+}
+
+void present() {
+  if (!sdl.renderer) return;
+  uint32_t began = platformTicks();
+  drawFrame();
   SDL_RenderPresent(sdl.renderer);
   uint32_t now = platformTicks();
   if (sdl.presents && now - sdl.lastPresent < sdl.shortestGap) sdl.shortestGap = now - sdl.lastPresent;
@@ -658,6 +664,13 @@ void sdlPush(uint32_t id, uint32_t wParam, int x, int y) { push(id, wParam, x, y
 int sdlWaitKind() { return sdl.waitKind; }
 
 void sdlPresentNow() { present(); }
+
+bool sdlReadFrame(std::vector<uint32_t>& pixels, int* width, int* height) {
+  if (!sdl.renderer || SDL_GetRendererOutputSize(sdl.renderer, width, height) != 0) return false;
+  drawFrame();
+  pixels.assign((size_t)*width * *height, 0);
+  return SDL_RenderReadPixels(sdl.renderer, nullptr, SDL_PIXELFORMAT_RGB888, pixels.data(), *width * 4) == 0;
+}
 
 bool platformRemembersFullScreen() { return sdl.loaded.fullScreen; }
 
