@@ -1,8 +1,11 @@
 // `avi`: a video plays over the whole window on the virtual clock, its
 // sound in the mixer; the script waits for its end or a permitted click.
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 
+#include "graphics_fixture.h"
 #include "media_fixture.h"
+#include "platform/common/media_decode.h"
 
 namespace {
 
@@ -61,6 +64,106 @@ TEST(Video, ALeftClickEndsItWhenTheScriptAllows) {
   int end = commandTime(run.mediaLog, "close myavi", 2);
   EXPECT_NEAR(end, 400, 15);
   EXPECT_LT(end - start, 500);
+}
+
+void putBe(std::string& s, uint32_t v) {
+  for (int shift = 24; shift >= 0; shift -= 8) s += (char)(v >> shift);
+}
+
+std::string riffChunk(const std::string& id, const std::string& body) {
+  std::string out = id;
+  graphics_test::putLe(out, (uint32_t)body.size(), 4);
+  out += body;
+  if (body.size() % 2) out += '\0';
+  return out;
+}
+
+// A PNG of width x height pixels of 16-bit RGBA (8 bytes a pixel). Its
+// pixel rows are stored uncompressed when they fit one stored block; a
+// larger picture gets a few bytes that only begin a stream, as a damaged
+// file would. The decoder checks no CRC, so each is 0.
+std::string rgba64Png(uint32_t width, uint32_t height) {
+  auto chunk = [](const char* type, const std::string& body) {
+    std::string out;
+    putBe(out, (uint32_t)body.size());
+    return out + type + body + std::string(4, '\0');
+  };
+  std::string header;
+  putBe(header, width);
+  putBe(header, height);
+  header += std::string("\x10\x06\x00\x00\x00", 5);
+  std::string data = "\x78\x01";
+  uint64_t rawBytes = (uint64_t)height * (1 + (uint64_t)width * 8);
+  if (rawBytes <= 0xFFFF) {
+    std::string raw;
+    for (uint32_t y = 0; y < height; y++) raw += '\0' + std::string((size_t)width * 8, '\x7f');
+    data += '\x01';
+    graphics_test::putLe(data, (uint32_t)raw.size(), 2);
+    graphics_test::putLe(data, (uint32_t)raw.size() ^ 0xFFFF, 2);
+    uint32_t a = 1, b = 0;
+    for (unsigned char c : raw) {
+      a = (a + c) % 65521;
+      b = (b + a) % 65521;
+    }
+    data += raw;
+    putBe(data, b << 16 | a);
+  } else {
+    data += std::string(8, '\0');
+  }
+  return std::string("\x89PNG\r\n\x1a\n", 8) + chunk("IHDR", header) + chunk("IDAT", data) + chunk("IEND", "");
+}
+
+// An AVI of two PNG frames at 10 a second whose headers say 32 x 24; the
+// pictures themselves say what they are.
+std::string pngFramesAvi(const std::string& frame) {
+  using graphics_test::putLe;
+  std::string avih, strh = "vidsMPNG", strf;
+  for (uint32_t v : {100000u, 0u, 0u, 0x10u, 2u, 0u, 1u, (uint32_t)frame.size(), 32u, 24u, 0u, 0u, 0u, 0u})
+    putLe(avih, v, 4);
+  for (uint32_t v : {0u, 0u, 0u, 1u, 10u, 0u, 2u, (uint32_t)frame.size(), 0xFFFFFFFFu, 0u, 0u, 32u | 24u << 16})
+    putLe(strh, v, 4);
+  for (uint32_t v : {40u, 32u, 24u}) putLe(strf, v, 4);
+  putLe(strf, 1, 2);
+  putLe(strf, 32, 2);
+  strf += "MPNG";
+  for (int i = 0; i < 5; i++) putLe(strf, 0, 4);
+  std::string headers = riffChunk("avih", avih) + riffChunk("LIST", "strl" + riffChunk("strh", strh) + riffChunk("strf", strf));
+  std::string movi = riffChunk("00dc", frame) + riffChunk("00dc", frame);
+  return riffChunk("RIFF", "AVI " + riffChunk("LIST", "hdrl" + headers) + riffChunk("LIST", "movi" + movi));
+}
+
+long peakResidentKb() {
+  rusage usage;
+  getrusage(RUSAGE_SELF, &usage);
+  return usage.ru_maxrss;
+}
+
+TEST(Video, AFrameLargerThanAnyVideoIsRefusedBeforeItIsMade) {
+  // A few hundred bytes declare a 16000 x 16000 frame of 2 GB: no decoder
+  // may allocate for it, neither the one that plays nor those that look at
+  // the first frames for the stream's details; the clip shows nothing and
+  // ends. A small frame of the same kind is shown.
+  struct Case {
+    uint32_t side;
+    bool shown;
+  };
+  for (Case c : {Case{16, true}, Case{16000, false}}) {
+    SCOPED_TRACE(c.side);
+    TempFolder folder;
+    folder.write("clip.avi", pngFramesAvi(rgba64Png(c.side, c.side)));
+    long before = peakResidentKb();
+    VideoClip* clip = openVideoClip(folder.file("clip.avi"));
+    ASSERT_NE(clip, nullptr);
+    std::vector<uint8_t> picture((size_t)64 * 48 * 3, 0);
+    bool ended = false, drawn = false;
+    for (uint32_t ms = 0; ms <= 400 && !ended; ms += 50)
+      drawn = drawVideoFrame(clip, ms, picture.data(), 64, 48, 0, 0, 64, 48, ended) || drawn;
+    closeVideoClip(clip);
+    EXPECT_TRUE(ended);
+    EXPECT_EQ(drawn, c.shown);
+    EXPECT_EQ(picture[0] != 0, c.shown);
+    EXPECT_LT(peakResidentKb() - before, 200 * 1024);
+  }
 }
 
 TEST(Video, AMissingFileShowsNothingAndADamagedOneIsAnError) {

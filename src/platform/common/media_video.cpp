@@ -11,6 +11,7 @@ extern "C" {
 }
 
 #include <cstring>
+#include <vector>
 
 #include "platform/common/media_decode.h"
 
@@ -44,6 +45,13 @@ struct VideoClip {
 
 namespace {
 
+// 4096 x 4096: far beyond any video a game plays. A few hundred bytes of
+// file can declare a frame of 16000 x 16000 pixels of 8 bytes each; given
+// this count, ffmpeg's decoders refuse a larger frame before they allocate
+// for it: ours, and those that decode the first frames for the stream's
+// details.
+constexpr int64_t kMostVideoPixels = 4096LL * 4096;
+
 AVCodecContext* openDecoder(AVFormatContext* file, int stream) {
   const AVCodecParameters* parameters = file->streams[stream]->codecpar;
   const AVCodec* codec = avcodec_find_decoder(parameters->codec_id);
@@ -51,6 +59,7 @@ AVCodecContext* openDecoder(AVFormatContext* file, int stream) {
   AVCodecContext* context = avcodec_alloc_context3(codec);
   if (!context) return nullptr;
   context->thread_count = 1;
+  context->max_pixels = kMostVideoPixels;
   if (avcodec_parameters_to_context(context, parameters) < 0 || avcodec_open2(context, codec, nullptr) < 0) {
     avcodec_free_context(&context);
     return nullptr;
@@ -61,7 +70,11 @@ AVCodecContext* openDecoder(AVFormatContext* file, int stream) {
 AVFormatContext* openFile(const std::string& path, AVMediaType type, int& stream, AVCodecContext*& codec) {
   AVFormatContext* file = nullptr;
   if (avformat_open_input(&file, path.c_str(), nullptr, nullptr) < 0) return nullptr;
-  if (avformat_find_stream_info(file, nullptr) < 0) {
+  std::vector<AVDictionary*> limits(file->nb_streams, nullptr);
+  for (AVDictionary*& limit : limits) av_dict_set_int(&limit, "max_pixels", kMostVideoPixels, 0);
+  int found = avformat_find_stream_info(file, limits.data());
+  for (AVDictionary*& limit : limits) av_dict_free(&limit);
+  if (found < 0) {
     avformat_close_input(&file);
     return nullptr;
   }
