@@ -166,6 +166,23 @@ TEST(Video, AFrameLargerThanAnyVideoIsRefusedBeforeItIsMade) {
   }
 }
 
+TEST(Video, APlaylistOpensNoOtherFile) {
+  // Each names a good clip of the folder (or itself, again and again).
+  TempFolder folder;
+  folder.write("clip.avi", solidColourAvi(32, 24, 10, redThenBlue(), true));
+  for (const char* list : {"ffconcat version 1.0\nfile clip.avi\n", "ffconcat version 1.0\nfile list.avi\nfile list.avi\n",
+                           "#EXTM3U\n#EXT-X-TARGETDURATION:1\n#EXTINF:1,\nclip.avi\n#EXT-X-ENDLIST\n"}) {
+    SCOPED_TRACE(list);
+    folder.write("list.avi", list);
+    VideoClip* clip = openVideoClip(folder.file("list.avi"));
+    EXPECT_EQ(clip, nullptr);
+    closeVideoClip(clip);
+  }
+  VideoClip* clip = openVideoClip(folder.file("clip.avi"));
+  EXPECT_NE(clip, nullptr);
+  closeVideoClip(clip);
+}
+
 TEST(Video, AMissingFileShowsNothingAndADamagedOneIsAnError) {
   GameFolder game;
   game.write("bad.avi", "RIFF....AVI not really");

@@ -67,22 +67,48 @@ AVCodecContext* openDecoder(AVFormatContext* file, int stream) {
   return context;
 }
 
+// A video is the one file named: a playlist or a concat script that
+// ffmpeg recognises in it may not open other files or addresses (itself
+// again among them, without end). Demuxers open through io_open, or through
+// inner contexts that inherit only the protocol whitelist, which is empty.
+int refuseOtherFiles(AVFormatContext*, AVIOContext**, const char*, int, AVDictionary**) { return AVERROR(EPERM); }
+
+// The file is read through a reader of our own, which ffmpeg leaves open.
+void closeFile(AVFormatContext*& file) {
+  if (!file) return;
+  AVIOContext* reader = file->pb;
+  avformat_close_input(&file);
+  avio_closep(&reader);
+}
+
 AVFormatContext* openFile(const std::string& path, AVMediaType type, int& stream, AVCodecContext*& codec) {
-  AVFormatContext* file = nullptr;
-  if (avformat_open_input(&file, path.c_str(), nullptr, nullptr) < 0) return nullptr;
+  AVIOContext* reader = nullptr;
+  if (avio_open2(&reader, ("file:" + path).c_str(), AVIO_FLAG_READ, nullptr, nullptr) < 0) return nullptr;
+  AVFormatContext* file = avformat_alloc_context();
+  if (!file) {
+    avio_closep(&reader);
+    return nullptr;
+  }
+  file->pb = reader;
+  file->io_open = refuseOtherFiles;
+  file->protocol_whitelist = av_strdup("");
+  if (avformat_open_input(&file, path.c_str(), nullptr, nullptr) < 0) {
+    avio_closep(&reader);
+    return nullptr;
+  }
   std::vector<AVDictionary*> limits(file->nb_streams, nullptr);
   for (AVDictionary*& limit : limits) av_dict_set_int(&limit, "max_pixels", kMostVideoPixels, 0);
   int found = avformat_find_stream_info(file, limits.data());
   for (AVDictionary*& limit : limits) av_dict_free(&limit);
   if (found < 0) {
-    avformat_close_input(&file);
+    closeFile(file);
     return nullptr;
   }
   stream = av_find_best_stream(file, type, -1, -1, nullptr, 0);
   if (stream >= 0) codec = openDecoder(file, stream);
   if (stream < 0 || !codec) {
     stream = -1;
-    avformat_close_input(&file);
+    closeFile(file);
     return nullptr;
   }
   for (unsigned i = 0; i < file->nb_streams; i++)
@@ -156,7 +182,7 @@ void openSound(VideoClip* c, const std::string& path) {
       swr_init(c->resampler) < 0) {
     swr_free(&c->resampler);
     avcodec_free_context(&c->soundCodec);
-    avformat_close_input(&c->soundFile);
+    closeFile(c->soundFile);
     return;
   }
   c->soundFrame = av_frame_alloc();
@@ -252,7 +278,7 @@ void closeVideoClip(VideoClip* c) {
   swr_free(&c->resampler);
   avcodec_free_context(&c->videoCodec);
   avcodec_free_context(&c->soundCodec);
-  if (c->videoFile) avformat_close_input(&c->videoFile);
-  if (c->soundFile) avformat_close_input(&c->soundFile);
+  closeFile(c->videoFile);
+  closeFile(c->soundFile);
   delete c;
 }
