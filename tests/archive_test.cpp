@@ -187,6 +187,23 @@ TEST_F(ArchiveTest, MemberClimbingOutOfTheFolderIsWrittenUnderItsBaseName) {
   EXPECT_FALSE(game.exists("tmp/escape.txt"));
 }
 
+TEST_F(ArchiveTest, AMemberLargerThanAnyFileTheEngineReadsIsNotUnpacked) {
+  // A sparse member of 600 MB takes a few bytes in the archive; unpacked or
+  // gone past, it would be 600 MB of zeros. The members before it are found;
+  // the archive is damaged from there on, so those after it are not.
+  game.write("first.txt", "before");
+  game.write("last.txt", "after");
+  ASSERT_EQ(game.shell("truncate -s 600M big.bin"), 0);
+  archive("tar cSzf data.tgz first.txt big.bin last.txt");
+  for (const char* name : {"first.txt", "big.bin", "last.txt"}) std::filesystem::remove(game.path + name);
+  registerArchive("data.tgz|axzip.spi");
+
+  EXPECT_EQ(extract("first.txt"), "before");
+  EXPECT_EQ(extract("big.bin"), "(none)");
+  EXPECT_EQ(extract("last.txt"), "(none)");
+  EXPECT_FALSE(std::filesystem::exists(std::string(theEngine->tempFolder) + "big.bin"));
+}
+
 TEST_F(ArchiveTest, WindowsPluginInTheGameFolderIsServedByTheBundledOne) {
   game.write("a.txt", "inside");
   archive("zip -q data.zip a.txt");

@@ -136,6 +136,13 @@ archive* openArchive(const char* path, NameMode mode) {
 
 enum WalkEnd { WALK_STOPPED, WALK_FINISHED, WALK_BROKEN, WALK_UNREADABLE };
 
+// The largest member taken: as large as any file the engine reads whole. A
+// few hundred bytes of compressed archive can declare gigabytes of zeros,
+// which going past the member (or copying it) would unpack; an archive that
+// declares a larger member is taken for a damaged one, and a copy stops at
+// this size.
+constexpr la_int64_t kLargestMember = 512LL << 20;
+
 // Calls `visit` (archive, member, its 1-based number) for each member in
 // order until it returns true.
 template <typename Visit>
@@ -147,6 +154,7 @@ WalkEnd walkMembers(const char* path, NameMode mode, Visit visit) {
   int r;
   WalkEnd end = WALK_BROKEN;
   while ((r = archive_read_next_header(a, &entry)) == ARCHIVE_OK || r == ARCHIVE_WARN) {
+    if (archive_entry_size_is_set(entry) && archive_entry_size(entry) > kLargestMember) break;
     if (visit(a, entry, ++number)) {
       end = WALK_STOPPED;
       break;
@@ -163,6 +171,7 @@ int writeMember(archive* a, const std::string& path, la_int64_t memberSize) {
   int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0644);
   if (fd < 0) return RESULT_WRITE_ERROR;
   int result = RESULT_OK;
+  la_int64_t written = 0;  // the end of the copy so far
   for (;;) {
     const void* block;
     size_t size;
@@ -173,6 +182,12 @@ int writeMember(archive* a, const std::string& path, la_int64_t memberSize) {
       result = RESULT_BROKEN;
       break;
     }
+    la_int64_t at = offset >= 0 ? offset : written;
+    if (size > (size_t)kLargestMember || at > kLargestMember - (la_int64_t)size) {
+      result = RESULT_BROKEN;
+      break;
+    }
+    written = at + (la_int64_t)size;
     // Sparse members give their blocks at offsets.
     if (offset >= 0 && lseek(fd, (off_t)offset, SEEK_SET) < 0) {
       result = RESULT_WRITE_ERROR;
