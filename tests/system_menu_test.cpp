@@ -170,6 +170,11 @@ TEST_F(RightClickMenu, WithTheWindowHiddenTheWindowEraseDoesNotOpen) {
   EXPECT_EQ(headless.waitsSeen, 0u);
 }
 
+// The click wait's cursor (one cell, drawn once as the wait starts) is on
+// the screen but in no layer: composing the page again would lose it.
+const std::string kCursorPage = "setcursor 0,\":c;cur.bmp\",4,4\nあいう\\\nえお@\nmov %1,1\nend\n";
+const Rgb kCursor{255, 0, 255};
+
 // Every entry of the list leaves the page exactly as it was.
 TEST_F(RightClickMenu, EveryEntryGivesThePageBack) {
   struct Case {
@@ -185,18 +190,44 @@ TEST_F(RightClickMenu, EveryEntryGivesThePageBack) {
       {"reset cancelled", clickEntry(RESET) + "wait\nrclick 5 5\nwait\nrclick 5 5\n"},
   };
   for (const Case& c : cases) {
-    ASSERT_EQ(run(pageScript(kRmenu, "あいう\\\nえお@\nmov %1,1\nend\n"),
+    folder.write("cur.bmp", graphics_test::solidBmp(10, 10, kCursor));
+    ASSERT_EQ(run(pageScript(kRmenu, kCursorPage),
                   "wait\nclick 5 5\nwait\n" + shot("before.bmp") + "rclick 5 5\nwait\n" + shot("menu.bmp") + c.events +
                       "sleep 5\n" + shot("after.bmp") + "click 5 5\n"),
               0)
         << c.name;
     std::string before = picture("before.bmp"), menu = picture("menu.bmp");
+    ASSERT_TRUE(shotHasColour(before, 0, 0, 639, 479, kCursor));
     EXPECT_TRUE(picture("after.bmp") == before) << c.name;
     // The list on the darkened screen, without the page's text.
     Rgb plain = shotPixel(gradientPicture(), 20, 30);
     EXPECT_EQ(shotPixel(menu, 20, 30), (Rgb{(uint8_t)(plain.r * 153 / 255), (uint8_t)(plain.g * 153 / 255),
                                             (uint8_t)(plain.b * 153 / 255)}))
         << c.name;
+    EXPECT_EQ(theEngine->numVars[1], 1) << c.name;
+  }
+}
+
+// The window erase without a list, the text history in place of the menu and
+// the wheel give the page back as exactly, its cursor included.
+TEST_F(RightClickMenu, TheOtherWaysInGiveThePageBackToo) {
+  struct Case {
+    std::string name, define, events;
+  } cases[] = {
+      {"window erase", "", "rclick 5 5\nwait\nclick 5 5\n"},
+      {"rlookback", "rlookback\n", "rclick 5 5\nwait\nrclick 5 5\n"},
+      {"wheel", "", "wheel 1\nwait\nrclick 5 5\n"},
+  };
+  folder.write("cur.bmp", graphics_test::solidBmp(10, 10, kCursor));
+  for (const Case& c : cases) {
+    ASSERT_EQ(run(pageScript(c.define, kCursorPage),
+                  "wait\nclick 5 5\nwait\n" + shot("before.bmp") + c.events + "sleep 5\n" + shot("after.bmp") +
+                      "click 5 5\n"),
+              0)
+        << c.name;
+    std::string before = picture("before.bmp");
+    ASSERT_TRUE(shotHasColour(before, 0, 0, 639, 479, kCursor)) << c.name;
+    EXPECT_TRUE(picture("after.bmp") == before) << c.name;
     EXPECT_EQ(theEngine->numVars[1], 1) << c.name;
   }
 }

@@ -97,9 +97,11 @@ TEST_F(TextWindowTest, CellBlendsIntoScreenLayersAndWindow) {
       EXPECT_EQ(slotPixel(e->textColorImage, x + c, y + r), (Rgb{T(255, a), T(128, a), T(0, a)}));
       EXPECT_EQ(textCoverageRow(y + r)[x + c], a);
     }
-    // The shadow of the last column falls outside the cell, on the screen only.
+    // The shadow of the last column falls outside the cell, on the screen
+    // (and the window that shows it) only.
     uint8_t last = coverage[r * 3 + 2];
     EXPECT_EQ(slotPixel(e->screenImage, x + 3, y + r), (Rgb{T(200, 255 - last), T(150, 255 - last), T(100, 255 - last)}));
+    EXPECT_EQ(windowPixel(x + 3, y + r), slotPixel(e->screenImage, x + 3, y + r));
     EXPECT_EQ(textCoverageRow(y + r)[x + 3], 0);
   }
   EXPECT_EQ(slotPixel(e->screenImage, x - 1, y), under);

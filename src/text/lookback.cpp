@@ -2,7 +2,8 @@
 // text window, turned with the arrows at the window's right edge, the
 // up/down keys or the mouse wheel; a right click goes back to the game.
 // Only the screen is drawn: the text layers, the pen and the history stay
-// as they were, so the page that was on the screen comes back afterwards.
+// as they were, and the screen the history was opened on comes back
+// afterwards as it was.
 #include "shift_jis.h"
 
 #include <algorithm>
@@ -222,10 +223,7 @@ int showLookback() {
     if (e.rightClicked) {
       e.rightClicked = 0;
       hideTextWindow();
-      e.textWindowComposed = 1;
-      composeScreen(nullptr);
-      runEffect(e.windowEffectNo, e.windowEffectTime, e.windowEffectMask, nullptr);
-      e.textWindowShown = 1;  // the window is on the screen again
+      bringBackKeptScreen(e.windowEffectNo, e.windowEffectTime, e.windowEffectMask);
       return 1;
     }
   }

@@ -229,6 +229,35 @@ void restoreTextLayers() {
     memcpy(e.textCoverage, e.savedTextCoverage.data(), e.savedTextCoverage.size());
 }
 
+void keepScreen() {
+  Engine& e = *theEngine;
+  int32_t W = e.screenWidth, H = e.screenHeight;
+  e.screenKept = e.screenImage.present && e.screenImage.image.width == W && e.screenImage.image.height == H &&
+                 recreateSlot(e.keptScreen, W, H, 24);
+  if (e.screenKept) blitSlot(e.keptScreen, 0, 0, W, H, e.screenImage, 0, 0);
+  e.keptWindowShown = e.textWindowShown;
+  e.keptWindowComposed = e.textWindowComposed;
+}
+
+void bringBackKeptScreen(int32_t effect, int32_t duration, const std::string& mask) {
+  Engine& e = *theEngine;
+  int32_t W = e.screenWidth, H = e.screenHeight;
+  e.textWindowShown = e.keptWindowShown;
+  e.textWindowComposed = e.keptWindowComposed;
+  bool usable = e.screenKept && e.keptScreen.image.width == W && e.keptScreen.image.height == H &&
+                e.composeImage.present && e.composeImage.image.width == W && e.composeImage.image.height == H;
+  if (!usable) {
+    composeScreen(nullptr);
+    runEffect(effect, duration, mask, nullptr);
+    return;
+  }
+  blitSlot(e.composeImage, 0, 0, W, H, e.keptScreen, 0, 0);
+  runEffect(effect, duration, mask, nullptr);
+  // Whatever the effect's last step left, the page is the one kept.
+  blitSlot(e.screenImage, 0, 0, W, H, e.keptScreen, 0, 0);
+  copyToWindow(e.screenImage, 0, 0, W, H);
+}
+
 bool takeMessage(PlatformMessage& message) {
   if (!platformPeekMessage(&message, 0, 0, true)) return false;
   windowProc(message);

@@ -92,6 +92,13 @@ void clearTextLayers();
 void saveTextLayers();
 void restoreTextLayers();
 
+// What was on the screen when the right-click menu or the text history
+// opened: kept, and brought back exactly through the effect when they close
+// (the page typed may hold pixels that composing the layers again would not
+// give, such as the click-wait cursor).
+void keepScreen();
+void bringBackKeptScreen(int32_t effect, int32_t duration, const std::string& mask);
+
 // Message handling shared by the menus' waits. Removes one message, if one
 // waits, and hands it to the window procedure; true when there was one.
 bool takeMessage(PlatformMessage& message);

@@ -29,17 +29,13 @@ void runWindowEffect() {
   runEffect(e.windowEffectNo, e.windowEffectTime, e.windowEffectMask, nullptr);
 }
 
-void showWholeScreen() {
-  composeScreen(nullptr);
-  runEffect(1, 0, std::string(), nullptr);
-}
+// The screen as it was before the menu opened.
+void showKeptScreen() { bringBackKeptScreen(1, 0, std::string()); }
 
-// The picture without the text window until the next click. `shownBefore`
-// is what a direct request leaves in textWindowShown afterwards: the window
-// is as it was before.
-void windowErase(bool direct, int32_t shownBefore) {
+// The picture without the text window until the next click; then the
+// screen as it was before the menu opened.
+void windowErase() {
   Engine& e = *theEngine;
-  int32_t composed = e.textWindowComposed;
   e.textWindowComposed = 0;
   e.windowEraseView = 1;
   composeScreen(nullptr);
@@ -53,10 +49,7 @@ void windowErase(bool direct, int32_t shownBefore) {
     animateScene();
   }
   e.leftClicked = e.rightClicked = 0;
-  e.textWindowComposed = composed;
-  composeScreen(nullptr);
-  runWindowEffect();
-  if (direct) e.textWindowShown = shownBefore;
+  bringBackKeptScreen(e.windowEffectNo, e.windowEffectTime, e.windowEffectMask);
 }
 
 void stopEverythingForReset() {
@@ -73,10 +66,9 @@ void runMenu(int request) {
   }
   if (request == -1 && e.rightMenuMode != 1) {
     if (!e.textWindowShown) return;
-    windowErase(false, e.textWindowShown);
+    windowErase();
     return;
   }
-  int32_t shownBefore = e.textWindowShown;
   saveTextLayers();
   for (;;) {
     e.menuBackdropDrawn = 0;
@@ -94,12 +86,13 @@ void runMenu(int request) {
           restoreTextLayers();
           if (!e.textWindowShown) return;
         }
-        windowErase(request != -1, shownBefore);
+        windowErase();
         return;
       case FN_LOOKBACK:
-        showWholeScreen();
+        composeScreen(nullptr);
+        runEffect(1, 0, std::string(), nullptr);
         if (request == -1) restoreTextLayers();
-        if (showLookback() == 0 && request == -1) showWholeScreen();
+        if (showLookback() == 0) showKeptScreen();
         return;
       case FN_SKIP:
         platformPostMessage(PlatformMessage{MSG_COMMAND, MENU_SKIP, 0, 0});
@@ -127,7 +120,7 @@ void runMenu(int request) {
     break;
   }
   restoreTextLayers();
-  showWholeScreen();
+  showKeptScreen();
 }
 
 void cmdRmenu(int) {
@@ -170,6 +163,7 @@ void openRightClickMenu(int request) {
   if (request == -1 && (e.rightMenuMode == -2 || !e.rightClickEnabled)) return;
   if (e.systemMenuActive) return;
   e.systemMenuActive = 1;
+  keepScreen();
   runMenu(request);
   e.systemMenuActive = 0;
 }
@@ -178,6 +172,7 @@ void openLookbackByWheel() {
   Engine& e = *theEngine;
   if (e.rightMenuMode == -2 || !e.rightClickEnabled || e.systemMenuActive) return;
   e.systemMenuActive = 1;
+  keepScreen();
   showLookback();
   e.systemMenuActive = 0;
 }

@@ -150,7 +150,9 @@ void blendCell(const uint8_t* coverage, int32_t x, int32_t y, uint32_t rgb, bool
         for (int ch = 3; ch < 6; ch++) p[ch] = blendTable[p[ch]][255 - a];
     }
   }
-  copyToWindow(e.screenImage, x, y, width, height);
+  // The shadow reaches one column past the cell: the window shows it now,
+  // not only at the next repaint.
+  copyToWindow(e.screenImage, x, y, e.textShadow ? width + 1 : width, height);
 }
 
 void drawCharacter(const char* cell, int32_t x, int32_t y, uint32_t rgb) { drawCell(cell, x, y, rgb, true); }

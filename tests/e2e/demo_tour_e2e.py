@@ -184,9 +184,8 @@ def the_saved_page(window, shot):
 
 
 def same_page(window, shot, page):
-    """The page as it was; a page composed again from the text layers may
-    differ by a level or two where a glyph's faint edge meets its shadow."""
-    return all(near(a, b, 4) for a, b in zip(the_saved_page(window, shot), page))
+    """The page exactly as it was, pixel for pixel."""
+    return the_saved_page(window, shot) == page
 
 
 def first_run(program, game, root):
