@@ -337,7 +337,10 @@ void runCdDriveDialog() {
       platformWaitMessage(noDeadline());
       continue;
     }
-    if (!cdDriveDialogProc(dialog, message)) break;
+    if (!cdDriveDialogProc(dialog, message)) {
+      if (message.id == MSG_KEYDOWN) dropCharacterOfKey(message.wParam);
+      break;
+    }
     draw(dialog);
   }
   platformSetPopup(nullptr, 0, 0, 0, 0);

@@ -44,6 +44,13 @@ std::vector<std::string> splitLines(const char* text) {
 
 }  // namespace
 
+void dropCharacterOfKey(uint32_t key) {
+  uint32_t character = key == KEY_RETURN ? '\r' : key == KEY_SPACE ? ' ' : key == KEY_ESCAPE ? 0x1B : 0;
+  PlatformMessage m;
+  if (character && platformPeekMessage(&m, MSG_CHAR, MSG_CHAR, false) && m.wParam == character)
+    platformPeekMessage(nullptr, MSG_CHAR, MSG_CHAR, true);
+}
+
 MessageBoxAnswer showMessageBox(const char* sjisTitle, const char* sjisText, MessageBoxKind kind) {
   speakShownText(sjisText);
   if (!platformDialogsInWindow()) return platformMessageBox(sjisTitle, sjisText, kind);
@@ -129,9 +136,11 @@ MessageBoxAnswer showMessageBox(const char* sjisTitle, const char* sjisText, Mes
         } else if (message.wParam == KEY_RETURN || message.wParam == KEY_SPACE) {
           answer = buttons[focused].answer;
           open = false;
+          dropCharacterOfKey(message.wParam);
         } else if (message.wParam == KEY_ESCAPE) {
           answer = buttons[buttonCount - 1].answer;
           open = false;
+          dropCharacterOfKey(message.wParam);
         }
         break;
       case MSG_TIMER:

@@ -165,7 +165,10 @@ bool trackPopup(int entryIndex, uint32_t& chosen) {
         break;
       }
       case MSG_KEYDOWN:
-        if (message.wParam == KEY_ESCAPE) open = false;
+        if (message.wParam == KEY_ESCAPE) {
+          open = false;
+          dropCharacterOfKey(message.wParam);
+        }
         break;
       case MSG_CLOSE:
         platformPostMessage(message);

@@ -15,6 +15,9 @@ void defineBlockEnded();
 // A modal message box in the window (or the platform's, where there is
 // no window to draw in). Texts are Shift_JIS.
 MessageBoxAnswer showMessageBox(const char* sjisTitle, const char* sjisText, MessageBoxKind kind);
+// A key that closed a box or a menu is taken whole: the character message
+// that came with it (Enter and Space are clicks to the waits) is removed.
+void dropCharacterOfKey(uint32_t key);
 
 // The cursor of `mousecursor` where the pointer is strictly inside the
 // client area, the arrow elsewhere.

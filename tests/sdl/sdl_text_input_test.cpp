@@ -1,6 +1,7 @@
 // The SDL backend's text input, on SDL's off-screen video driver: typed
 // text and an input method's composition become the engine's messages, and
-// the composition shows in the input dialog the window presents.
+// the composition shows in the input dialog the window presents. The keys
+// that close the engine's own boxes leave nothing behind for the game.
 #include <SDL.h>
 #include <gtest/gtest.h>
 
@@ -9,6 +10,8 @@
 #include <vector>
 
 #include "engine.h"
+#include "shell/cd_drive_dialog.h"
+#include "shell/shell.h"
 #include "shell/ui_canvas.h"
 #include "text/input_dialog.h"
 
@@ -139,6 +142,30 @@ TEST_F(SdlTextInput, TheCompositionShowsInTheDialogTheWindowPresents) {
     for (int x = textX; x < textX + compositionWidth; x++) ink += at(x, y) != 0xFFFFFF;
   EXPECT_GT(ink, 60);
   EXPECT_EQ(at(textX + compositionWidth + 2, textY + 12), 0xFFFFFFu);
+}
+
+// A key comes as the key and its character; Enter and Space are clicks to
+// the wait under a box, so the key that closes the box takes both.
+TEST_F(SdlTextInput, TheKeyThatClosesABoxLeavesNoCharacterForTheWaitUnderIt) {
+  ASSERT_TRUE(platformDialogsInWindow());
+  struct Case {
+    const char* name;
+    SDL_Keycode key;
+    MessageBoxKind kind;
+    MessageBoxAnswer answer;
+  } cases[] = {{"Enter on OK", SDLK_RETURN, BOX_OK, ANSWER_OK},
+               {"Enter on yes/no", SDLK_RETURN, BOX_YESNO, ANSWER_YES},
+               {"Space on yes/no", SDLK_SPACE, BOX_YESNO, ANSWER_YES},
+               {"Escape on yes/no", SDLK_ESCAPE, BOX_YESNO, ANSWER_NO}};
+  std::string title = platformUtf8ToSjis("確認"), text = platformUtf8ToSjis("よろしいですか？");
+  for (const Case& c : cases) {
+    pushKey(c.key);
+    EXPECT_EQ(showMessageBox(title.c_str(), text.c_str(), c.kind), c.answer) << c.name;
+    EXPECT_TRUE(takeMessages().empty()) << c.name;
+  }
+  pushKey(SDLK_RETURN);
+  runCdDriveDialog();
+  EXPECT_TRUE(takeMessages().empty()) << "Enter in the CD drive dialog";
 }
 
 }  // namespace
