@@ -14,9 +14,9 @@ namespace {
 // Title captions: rows 1..3. Doors: x 110, 220, 330, 80 wide, y 70..190.
 // Links: row 2, x 26..117 and 164..255. Centred menus: the right-click
 // menu's first entry at y 156, slots from y 156, 28 apart; はい at (255, 282).
-// Skip mode passes the click waits up to the first choice; the runner's
-// `wait` still counts each of them, so the name dialog is answered after a
-// while of virtual time, and the page wait skipped after it is waited out.
+// Skip mode passes the click waits up to the first choice without waiting
+// for the player, so the runner's `wait` holds until the name dialog and
+// then until the choice after it.
 struct DemoPath {
   const char* what;
   const char* events;
@@ -28,10 +28,9 @@ const DemoPath kPaths[] = {
      R"(wait
 click 60 376
 menu 40006
-sleep 60000
+wait
 text ほし
 key enter
-wait
 wait
 click 60 404
 wait

@@ -123,16 +123,17 @@ TEST(Selection, ALongCaptionWrapsAndItsWholeAreaChoosesIt) {
 
 TEST(Selection, SkipModeEndsAtASelection) {
   GameOptions options;
-  // Skip mode passes the two click waits; the selection ends it, so the
+  // Skip mode passes the two click waits without waiting for the player, so
+  // the keys after `wait` reach the selection; it ends skip mode, so the
   // click wait after it holds until the run's limit.
-  options.events = "menu 40006\nwait\nwait\nwait\nkey down\nkey enter\n";
+  options.events = "menu 40006\nwait\nkey down\nkey down\nkey enter\n";
   options.limitMs = 3000;
   GameResult r = runScript(kPrelude + "textspeed 0\nあ@い@\nselnum %1,\"う\",\"え\"\nお@\nmov %2,1\nend\n", options);
   ASSERT_EQ(r.messages, "");
   EXPECT_EQ(r.status, 3);
   EXPECT_EQ(theEngine->skipMode, 0);
-  EXPECT_EQ(headless.waitsSeen, 4u);
-  EXPECT_EQ(dumpVariables(), "");
+  EXPECT_EQ(headless.waitsSeen, 2u);
+  EXPECT_EQ(dumpVariables(), "%1=1\n");
 }
 
 TEST(Selection, TheFinishedSelectionIsAPageMarkWithoutItsCaptions) {

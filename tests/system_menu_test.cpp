@@ -236,8 +236,9 @@ TEST_F(RightClickMenu, SkipEndsTheWaitAndTheWaitsAfterIt) {
   ASSERT_EQ(run(pageScript(kRmenu, "あ@\nい@\nう@\nmov %1,1\nend\n"), "wait\nrclick 5 5\nwait\n" + clickEntry(SKIP)),
             0);
   EXPECT_EQ(theEngine->numVars[1], 1);
-  // The click wait, the list, the click wait again, then two skipped waits.
-  EXPECT_EQ(headless.waitsSeen, 5u);
+  // The click wait and the list; the wait the menu came back to and the two
+  // after it end in skip mode without waiting for the player.
+  EXPECT_EQ(headless.waitsSeen, 2u);
 }
 
 const std::string kCountStarts = "add %200,1\nif %200=2 mov %1,1\nif %200=2 end\n";

@@ -182,7 +182,17 @@ void waitForClick() {
     // A one-cell cursor never steps, so it is drawn once here.
     if (cursor->cellCount <= 1) drawCursorCell(*cursor);
   }
-  platformNoteWaitingForPlayer(WAIT_CLICK);
+  // A wait that skip mode passes at once does not wait for the player; it
+  // does once a click has ended skip mode. After the right-click menu or the
+  // text history it waits again, unless skip mode chosen there (a posted
+  // menu command) ends it: so those later notes wait until the queue is
+  // empty.
+  bool noted = false;
+  auto noteWaiting = [&noted] {
+    if (!noted) platformNoteWaitingForPlayer(WAIT_CLICK);
+    noted = true;
+  };
+  if (!e.skipMode || e.autoClick) noteWaiting();
   uint32_t start = now();
   for (;;) {
     if (autoModeDone(start)) break;
@@ -194,12 +204,13 @@ void waitForClick() {
         break;
       }
       if (e.skipMode) break;
+      if (!handled) noteWaiting();
       if (e.rightClicked) {
         e.rightClicked = 0;
         if (e.rightClickEnabled && e.rightMenuMode != -2) {
           openRightClickMenu(-1);
           if (e.resetPending || e.abortText) return;
-          platformNoteWaitingForPlayer(WAIT_CLICK);
+          noted = false;
         }
       }
       // The wheel turned up shows the text history; down means nothing here.
@@ -208,7 +219,7 @@ void waitForClick() {
         e.wheelSteps = 0;
         if (up && e.rightClickEnabled && e.rightMenuMode != -2) {
           openLookbackByWheel();
-          platformNoteWaitingForPlayer(WAIT_CLICK);
+          noted = false;
         }
       }
       if (e.slotRequest) {

@@ -292,9 +292,9 @@ TEST(SdlController, PlaysASelectionButtonsTheRightClickMenuAndADialog) {
   EXPECT_EQ(waits[3].kind, WAIT_CLICK);
   EXPECT_EQ(waits[3].var2, 3) << "the button wait took the third button";
   EXPECT_EQ(waits[4].kind, WAIT_MENU);
-  int skipped = 0;
-  for (size_t i = 5; i < waits.size(); i++) skipped += waits[i].kind == WAIT_CLICK && waits[i].skip;
-  EXPECT_GE(skipped, 1) << "the right-click menu took スキップ: the text after it passes by";
+  // The click wait the menu was opened on ends; い and う pass by without
+  // waiting for the player: the next wait is the last selection.
+  EXPECT_EQ(waits[5].kind, WAIT_SELECT) << "the right-click menu took スキップ: the text after it passes by";
   int dialogs = 0;
   for (const Wait& w : waits) dialogs += w.kind == WAIT_DIALOG;
   EXPECT_EQ(dialogs, 2) << "いいえ kept the game going; はい ended it";
