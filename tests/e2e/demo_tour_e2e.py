@@ -15,15 +15,14 @@ set.
 """
 import os
 import shutil
-import subprocess
 import sys
-import tempfile
 import time
 
 sys.dont_write_bytecode = True  # no __pycache__ in the source tree
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from window_menu_e2e import (DEMO, DEMO_CAPTION, ENTRIES, H, ROW, SKIP, TOOLS, W, Bar, Failure,  # noqa: E402
-                             Shot, Window, box_on_screen, check, find_entries, near, poll, run)
+from window_harness import (H, ROW, W, Failure, Shot, check, expect_end, main, near, open_window, poll,  # noqa: E402
+                            private_env, run, start_program, stop)
+from window_menu_e2e import DEMO, DEMO_CAPTION, ENTRIES, Bar, box_on_screen, find_entries  # noqa: E402
 from input_dialog_e2e import FIELD_LEFT, FIELD_TOP, TITLE, field_ink  # noqa: E402
 from window_menu_e2e import TITLE_BAR, WHITE  # noqa: E402
 
@@ -144,24 +143,11 @@ class Player:
 
 
 def start(program, game, root):
-    env = dict(os.environ, SDL_AUDIODRIVER="dummy")
-    for name in ("XDG_RUNTIME_DIR", "XDG_CONFIG_HOME", "TMPDIR"):
-        env[name] = tempfile.mkdtemp(dir=root)
-        os.chmod(env[name], 0o700)
-    # In a sanitizer build, X and SDL keep memory to the end of the process.
-    env["ASAN_OPTIONS"] = (env.get("ASAN_OPTIONS", "") + ":detect_leaks=0").lstrip(":")
-    log = open(os.path.join(root, "program.log"), "a")
-    process = subprocess.Popen([program, game], stdout=log, stderr=subprocess.STDOUT, env=env)
-    log.close()
-    wid = run("xdotool", "search", "--sync", "--onlyvisible", "--name", DEMO_CAPTION, timeout=30).split()[0]
-    window = Window(wid)
-
-    def laid_out(_):
-        window.refresh()
-        return window.width == W and window.strip_height in (ROW, 2 * ROW)
-
-    poll("the demo's window is 640 wide with its menu strip", laid_out, timeout=10)
-    run("xdotool", "windowfocus", "--sync", wid)
+    env = private_env(root, SDL_AUDIODRIVER="dummy")
+    process = start_program(program, game, env, os.path.join(root, "program.log"), "a")
+    window = open_window(DEMO_CAPTION, "the demo's window is 640 wide with its menu strip", search_timeout=30,
+                         timeout=10)
+    run("xdotool", "windowfocus", "--sync", window.wid)
     return process, window
 
 
@@ -174,8 +160,7 @@ def quit_by_menu(window, process):
     window.click(*bar.entry_center(len(bar.entries) - 1))
     poll("終了 asks for confirmation", lambda s: box_on_screen(window, s) is not None)
     window.key("Return")
-    status = process.wait(timeout=15)
-    check(status == 0, f"the program ends with status 0 (status {status})")
+    expect_end(process)
 
 
 def the_saved_page(window, shot):
@@ -284,9 +269,7 @@ def first_run(program, game, root):
 
         quit_by_menu(window, process)
     finally:
-        if process.poll() is None:
-            process.kill()
-            process.wait()
+        stop(process)
     return saved_page
 
 
@@ -310,52 +293,22 @@ def second_run(program, game, root, saved_page):
         p.click_through("the page saved on")
         p.choose_caption("load or go on", 2)
         p.click_through("the last page")
-        status = process.wait(timeout=15)
-        check(status == 0, f"the demo reaches its end with status 0 (status {status})")
+        expect_end(process, "the demo reaches its end with status 0")
     finally:
-        if process.poll() is None:
-            process.kill()
-            process.wait()
+        stop(process)
 
 
-def main():
-    if len(sys.argv) != 2:
-        print(__doc__, file=sys.stderr)
-        return 2
-    program = os.path.abspath(sys.argv[1])
-    if os.environ.get("QR_E2E_ON_XVFB") != "1":
-        missing = [tool for tool in TOOLS if shutil.which(tool) is None]
-        if missing:
-            print("SKIP: the window test needs " + ", ".join(missing) +
-                  " (Debian packages xvfb, xauth, xdotool, imagemagick)")
-            return 1 if os.environ.get("CI") else SKIP
-        env = dict(os.environ, QR_E2E_ON_XVFB="1")
-        return subprocess.call(["xvfb-run", "-a", "-s", "-screen 0 1024x768x24", sys.executable,
-                                os.path.abspath(__file__), program], env=env, timeout=170)
-    root = tempfile.mkdtemp(prefix="qr-e2e-tour-")
+def tour(program, root):
     game = os.path.join(root, "game")
     shutil.copytree(DEMO, game)
-    started = time.time()
-    try:
-        saved_page = first_run(program, game, root)
-        second_run(program, game, root, saved_page)
-        # The music, the wind, the click voice, the MP3 and the film's sound
-        # played on SDL's dummy device without a complaint.
-        output = open(os.path.join(root, "program.log"), errors="replace").read()
-        check("error" not in output.lower() and "エラー" not in output,
-              f"the program reports no error (its output: {output!r})")
-    except (Failure, subprocess.SubprocessError) as problem:
-        print("FAILED:", problem, flush=True)
-        log = os.path.join(root, "program.log")
-        if os.path.exists(log):
-            print("program output:\n" + open(log, errors="replace").read())
-        return 1
-    finally:
-        print(f"({time.time() - started:.1f} s)")
-        shutil.rmtree(root, ignore_errors=True)
-    print("PASSED")
-    return 0
+    saved_page = first_run(program, game, root)
+    second_run(program, game, root, saved_page)
+    # The music, the wind, the click voice, the MP3 and the film's sound
+    # played on SDL's dummy device without a complaint.
+    output = open(os.path.join(root, "program.log"), errors="replace").read()
+    check("error" not in output.lower() and "エラー" not in output,
+          f"the program reports no error (its output: {output!r})")
 
 
 if __name__ == "__main__":
-    sys.exit(main())
+    sys.exit(main(__doc__, tour, timeout=170, prefix="qr-e2e-tour-"))

@@ -11,14 +11,15 @@ or fails when the CI environment variable is set.
 """
 import os
 import shutil
-import subprocess
 import sys
 import tempfile
 import time
 
+sys.dont_write_bytecode = True  # no __pycache__ in the source tree
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from window_menu_e2e import (H, SKIP, TOOLS, TITLE_BAR, W, WHITE, Failure, Window, check, dark, near,  # noqa: E402
-                             poll, run)
+from window_harness import H, W, Window, check, dark, engine_env, find_window, main, near, poll, run  # noqa: E402
+from window_harness import expect_end, start_program, stop  # noqa: E402
+from window_menu_e2e import TITLE_BAR, WHITE  # noqa: E402
 
 CAPTION = "Quillrune input test"
 SCRIPT = f"""*define
@@ -57,12 +58,9 @@ def test(program, game):
     with open(os.path.join(game, "0.txt"), "wb") as f:
         f.write(SCRIPT.encode("cp932"))
     runtime = tempfile.mkdtemp(prefix="qr-e2e-run-")
-    env = dict(os.environ, XDG_RUNTIME_DIR=runtime, XDG_CONFIG_HOME=runtime)
-    env["ASAN_OPTIONS"] = (env.get("ASAN_OPTIONS", "") + ":detect_leaks=0").lstrip(":")
-    log = open(os.path.join(game, "program.log"), "w")
-    process = subprocess.Popen([program, game], stdout=log, stderr=subprocess.STDOUT, env=env)
+    process = start_program(program, game, engine_env(runtime, runtime), os.path.join(game, "program.log"))
     try:
-        wid = run("xdotool", "search", "--sync", "--onlyvisible", "--name", CAPTION, timeout=20).split()[0]
+        wid = find_window(CAPTION)
         window = Window(wid)
         run("xdotool", "windowfocus", "--sync", wid)
 
@@ -92,46 +90,11 @@ def test(program, game):
         while window_name(wid) != "forty-two" and time.time() < deadline:
             time.sleep(0.1)
         check(window_name(wid) == "forty-two", "the number 42 is stored")
-        status = process.wait(timeout=10)
-        check(status == 0, f"the program ends with status 0 (status {status})")
+        expect_end(process, timeout=10)
     finally:
-        if process.poll() is None:
-            process.kill()
-            process.wait()
-        log.close()
+        stop(process)
         shutil.rmtree(runtime, ignore_errors=True)
 
 
-def main():
-    if len(sys.argv) != 2:
-        print(__doc__, file=sys.stderr)
-        return 2
-    program = os.path.abspath(sys.argv[1])
-    if os.environ.get("QR_E2E_ON_XVFB") != "1":
-        missing = [tool for tool in TOOLS if shutil.which(tool) is None]
-        if missing:
-            print("SKIP: the window test needs " + ", ".join(missing) +
-                  " (Debian packages xvfb, xauth, xdotool, imagemagick)")
-            return 1 if os.environ.get("CI") else SKIP
-        env = dict(os.environ, QR_E2E_ON_XVFB="1")
-        return subprocess.call(["xvfb-run", "-a", "-s", "-screen 0 1024x768x24", sys.executable,
-                                os.path.abspath(__file__), program], env=env, timeout=110)
-    game = tempfile.mkdtemp(prefix="qr-e2e-input-")
-    started = time.time()
-    try:
-        test(program, game)
-    except (Failure, subprocess.SubprocessError) as problem:
-        print("FAILED:", problem, flush=True)
-        log = os.path.join(game, "program.log")
-        if os.path.exists(log):
-            print("program output:\n" + open(log, errors="replace").read())
-        return 1
-    finally:
-        print(f"({time.time() - started:.1f} s)")
-        shutil.rmtree(game, ignore_errors=True)
-    print("PASSED")
-    return 0
-
-
 if __name__ == "__main__":
-    sys.exit(main())
+    sys.exit(main(__doc__, test, timeout=110, prefix="qr-e2e-input-"))

@@ -12,18 +12,17 @@ or fails when the CI environment variable is set.
 import os
 import shutil
 import struct
-import subprocess
 import sys
 import tempfile
-import time
 
-SKIP = 77
-TOOLS = ["xvfb-run", "xauth", "xdotool", "import"]
+sys.dont_write_bytecode = True  # no __pycache__ in the source tree
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from window_harness import (H, ROW, W, Shot, check, dark, engine_env, expect_end, main, near, open_window,  # noqa: E402
+                            poll, run, start_program, stop)
+
 CAPTION = "Quillrune window test"
 DEMO_CAPTION = "Quillrune demo"
 DEMO = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "demo")
-W, H = 640, 480
-ROW = 20                    # height of a bar row and of a pop-up item
 LIGHT = (0xF0, 0xF0, 0xF0)  # menus and dialogs
 HIGHLIGHT = (0x33, 0x99, 0xFF)
 TITLE_BAR = (0x0A, 0x24, 0x6A)
@@ -43,121 +42,6 @@ mousecursor "hand.cur"
 wait 100
 goto *idle
 """
-
-
-class Failure(Exception):
-    pass
-
-
-def check(condition, what):
-    if not condition:
-        raise Failure(what)
-    print("ok:", what, flush=True)
-
-
-def run(*args, timeout=10):
-    return subprocess.run(args, capture_output=True, text=True, timeout=timeout, check=True).stdout
-
-
-# --- the screen -------------------------------------------------------------
-
-class Shot:
-    def __init__(self):
-        data = subprocess.run(["import", "-window", "root", "-depth", "8", "ppm:-"], capture_output=True, timeout=10,
-                              check=True).stdout
-        fields, at = [], 0
-        while len(fields) < 4:  # P6, width, height, maxval; '#' lines are comments
-            while data[at:at + 1].isspace():
-                at += 1
-            if data[at:at + 1] == b"#":
-                at = data.index(b"\n", at)
-                continue
-            end = at
-            while not data[end:end + 1].isspace():
-                end += 1
-            fields.append(data[at:end])
-            at = end
-        self.width, self.height = int(fields[1]), int(fields[2])
-        if int(fields[3]) != 255:
-            raise Failure("the screenshot is not 8 bits a sample")
-        self.pixels = data[at + 1:]
-
-    def at(self, x, y):
-        if not (0 <= x < self.width and 0 <= y < self.height):
-            return None
-        i = 3 * (y * self.width + x)
-        return tuple(self.pixels[i:i + 3])
-
-
-def near(color, wanted, slack=24):
-    return color is not None and all(abs(a - b) <= slack for a, b in zip(color, wanted))
-
-
-def dark(color):
-    return color is not None and max(color) < 0x90
-
-
-def poll(what, condition, timeout=6.0):
-    """Takes screenshots until condition(shot) holds; gives what the
-    condition gave, or the screenshot when that was True."""
-    deadline = time.time() + timeout
-    while True:
-        shot = Shot()
-        result = condition(shot)
-        if result:
-            print("ok:", what, flush=True)
-            return shot if result is True else result
-        if time.time() > deadline:
-            shot_path = os.path.join(os.environ.get("QR_E2E_SHOTS", tempfile.gettempdir()), "e2e-failure.png")
-            subprocess.run(["import", "-window", "root", shot_path], timeout=10)
-            raise Failure(f"{what} (screen kept in {shot_path})")
-        time.sleep(0.1)
-
-
-# --- the window -------------------------------------------------------------
-
-class Window:
-    def __init__(self, wid):
-        self.wid = wid
-        self.full_screen = False
-        self.refresh()
-
-    def refresh(self):
-        values = dict(line.split("=", 1) for line in run("xdotool", "getwindowgeometry", "--shell",
-                                                              self.wid).split())
-        self.x, self.y = int(values["X"]), int(values["Y"])
-        self.width, self.height = int(values["WIDTH"]), int(values["HEIGHT"])
-
-    @property
-    def strip_height(self):
-        return self.height - H
-
-    @property
-    def scale(self):
-        return self.width / W if self.full_screen else 1.0
-
-    def screen(self, cx, cy):
-        """Screen position of a client position (the menu strip lies above the
-        client area in window mode, over it in full screen)."""
-        top = 0 if self.full_screen else self.strip_height
-        return (self.x + round(cx * self.scale), self.y + round((cy + top) * self.scale))
-
-    def move(self, cx, cy):
-        sx, sy = self.screen(cx, cy)
-        run("xdotool", "mousemove", str(sx), str(sy))
-        time.sleep(0.05)
-
-    def click(self, cx, cy):
-        self.move(cx, cy)
-        run("xdotool", "click", "1")
-        time.sleep(0.05)
-
-    def key(self, name):
-        run("xdotool", "key", name)
-        time.sleep(0.05)
-
-    def pixel(self, shot, cx, cy):
-        return shot.at(*self.screen(cx, cy))
 
 
 def find_entries(window, shot, rows):
@@ -293,25 +177,13 @@ def test(program, game):
         f.write(cursor_file())
     with open(os.path.join(game, "disc.cue"), "w") as f:
         f.write('FILE "disc.bin" BINARY\n  TRACK 01 AUDIO\n    INDEX 01 00:00:00\n')
-    log = open(os.path.join(game, "program.log"), "w")
     # A runtime folder of its own, so that engines other test runs start
     # meanwhile do not hold the single-instance lock.
     runtime = tempfile.mkdtemp(prefix="qr-e2e-run-")
-    env = dict(os.environ, XDG_RUNTIME_DIR=runtime, XDG_CONFIG_HOME=runtime)
-    # In a sanitizer build, X and SDL keep memory to the end of the process;
-    # the leak report would only speak of them.
-    env["ASAN_OPTIONS"] = (env.get("ASAN_OPTIONS", "") + ":detect_leaks=0").lstrip(":")
-    process = subprocess.Popen([program, game], stdout=log, stderr=subprocess.STDOUT, env=env)
+    process = start_program(program, game, engine_env(runtime, runtime), os.path.join(game, "program.log"))
     try:
-        wid = run("xdotool", "search", "--sync", "--onlyvisible", "--name", CAPTION, timeout=20).split()[0]
-        window = Window(wid)
-
-        def strip_laid_out(_):
-            window.refresh()
-            return window.width == W and window.strip_height in (ROW, 2 * ROW)
-
-        poll(f"the window is {W} wide with a menu strip of whole rows", strip_laid_out)
-        run("xdotool", "windowfocus", "--sync", wid)
+        window = open_window(CAPTION, f"the window is {W} wide with a menu strip of whole rows")
+        run("xdotool", "windowfocus", "--sync", window.wid)
         window.move(W // 2, H // 2)
 
         rows = window.strip_height // ROW
@@ -402,13 +274,9 @@ def test(program, game):
         window.click(*bar.entry_center(EXIT))
         poll("終了 asks for confirmation", lambda s: box_on_screen(window, s) is not None)
         window.key("Return")
-        status = process.wait(timeout=10)
-        check(status == 0, f"the program ends with status 0 (status {status})")
+        expect_end(process, timeout=10)
     finally:
-        if process.poll() is None:
-            process.kill()
-            process.wait()
-        log.close()
+        stop(process)
         shutil.rmtree(runtime, ignore_errors=True)
 
     settings = read_envdata(os.path.join(game, "envdata"))
@@ -433,19 +301,10 @@ def test_demo(program, demo):
     runtime = tempfile.mkdtemp(prefix="qr-e2e-run-")
     for name in os.listdir(demo):
         shutil.copy(os.path.join(demo, name), game)
-    env = dict(os.environ, XDG_RUNTIME_DIR=runtime, XDG_CONFIG_HOME=runtime)
-    env["ASAN_OPTIONS"] = (env.get("ASAN_OPTIONS", "") + ":detect_leaks=0").lstrip(":")
-    log = open(os.path.join(game, "program.log"), "w")
-    process = subprocess.Popen([program, game], stdout=log, stderr=subprocess.STDOUT, env=env)
+    process = start_program(program, game, engine_env(runtime, runtime), os.path.join(game, "program.log"))
     try:
-        wid = run("xdotool", "search", "--sync", "--onlyvisible", "--name", DEMO_CAPTION, timeout=30).split()[0]
-        window = Window(wid)
-
-        def strip_laid_out(_):
-            window.refresh()
-            return window.width == W and window.strip_height in (ROW, 2 * ROW)
-
-        poll("the demo's window is 640 wide with a menu strip", strip_laid_out, timeout=10)
+        window = open_window(DEMO_CAPTION, "the demo's window is 640 wide with a menu strip", search_timeout=30,
+                             timeout=10)
         rows = window.strip_height // ROW
         poll("the demo draws its menu bar", lambda s: near(window.pixel(s, W - 4, -rows * ROW + 3), LIGHT),
              timeout=10)
@@ -453,44 +312,15 @@ def test_demo(program, demo):
         poll("the demo shows its pictures", lambda s: any(not dark(window.pixel(s, x, y)) for x, y in points),
              timeout=30)
     finally:
-        process.kill()
-        process.wait()
-        log.close()
+        stop(process)
         shutil.rmtree(game, ignore_errors=True)
         shutil.rmtree(runtime, ignore_errors=True)
 
 
-def main():
-    if len(sys.argv) != 2:
-        print(__doc__, file=sys.stderr)
-        return 2
-    program = os.path.abspath(sys.argv[1])
-    if os.environ.get("QR_E2E_ON_XVFB") != "1":
-        missing = [tool for tool in TOOLS if shutil.which(tool) is None]
-        if missing:
-            print("SKIP: the window test needs " + ", ".join(missing) +
-                  " (Debian packages xvfb, xauth, xdotool, imagemagick)")
-            return 1 if os.environ.get("CI") else SKIP
-        env = dict(os.environ, QR_E2E_ON_XVFB="1")
-        return subprocess.call(["xvfb-run", "-a", "-s", "-screen 0 1024x768x24", sys.executable,
-                                os.path.abspath(__file__), program], env=env, timeout=170)
-    game = tempfile.mkdtemp(prefix="qr-e2e-")
-    started = time.time()
-    try:
-        test_demo(program, DEMO)
-        test(program, game)
-    except (Failure, subprocess.SubprocessError) as problem:
-        print("FAILED:", problem, flush=True)
-        log = os.path.join(game, "program.log")
-        if os.path.exists(log):
-            print("program output:\n" + open(log, errors="replace").read())
-        return 1
-    finally:
-        print(f"({time.time() - started:.1f} s)")
-        shutil.rmtree(game, ignore_errors=True)
-    print("PASSED")
-    return 0
+def test_both(program, game):
+    test_demo(program, DEMO)
+    test(program, game)
 
 
 if __name__ == "__main__":
-    sys.exit(main())
+    sys.exit(main(__doc__, test_both, timeout=170, prefix="qr-e2e-"))

@@ -22,8 +22,10 @@ import sys
 import tempfile
 import time
 
+sys.dont_write_bytecode = True  # no __pycache__ in the source tree
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from window_menu_e2e import SKIP, TOOLS, Failure, Shot, check, run  # noqa: E402
+from window_harness import (Failure, Shot, check, engine_env, expect_end, find_window, main, run,  # noqa: E402
+                            start_program, stop)
 
 CAPTION = "Quillrune scaling test"
 SCREEN_W, SCREEN_H = 1920, 1200
@@ -99,12 +101,10 @@ class Program:
     def __init__(self, program, game, config, caption=CAPTION):
         self.game = game
         self.runtime = tempfile.mkdtemp(prefix="qr-e2e-run-")
-        env = dict(os.environ, XDG_RUNTIME_DIR=self.runtime, XDG_CONFIG_HOME=config, TMPDIR=self.runtime)
-        env["ASAN_OPTIONS"] = (env.get("ASAN_OPTIONS", "") + ":detect_leaks=0").lstrip(":")
+        env = engine_env(self.runtime, config, self.runtime)
         self.log_path = os.path.join(game, "program.log")
-        self.log = open(self.log_path, "a")
-        self.process = subprocess.Popen([program, game], stdout=self.log, stderr=subprocess.STDOUT, env=env)
-        self.wid = run("xdotool", "search", "--sync", "--onlyvisible", "--name", caption, timeout=20).split()[0]
+        self.process = start_program(program, game, env, self.log_path, "a")
+        self.wid = find_window(caption)
         self.mode = "sharp-smooth"
         self.full_screen = False
         self.strip = 0
@@ -172,17 +172,11 @@ class Program:
     def end(self):
         cx, cy = line_centre(3)
         self.click_client(cx, cy)
-        status = self.process.wait(timeout=15)
-        self.log.close()
+        expect_end(self.process)
         shutil.rmtree(self.runtime, ignore_errors=True)
-        check(status == 0, f"the program ends with status 0 (status {status})")
 
     def kill(self):
-        if self.process.poll() is None:
-            self.process.kill()
-            self.process.wait()
-        if not self.log.closed:
-            self.log.close()
+        stop(self.process)
         shutil.rmtree(self.runtime, ignore_errors=True)
 
 
@@ -341,8 +335,7 @@ def test_speech_unavailable(binary, game, config):
     with open(os.path.join(game, "0.txt"), "wb") as f:
         f.write(SPEECH_SCRIPT.encode("cp932"))
     runtime = tempfile.mkdtemp(prefix="qr-e2e-run-")
-    env = dict(os.environ, XDG_RUNTIME_DIR=runtime, XDG_CONFIG_HOME=config, TMPDIR=runtime)
-    env["ASAN_OPTIONS"] = (env.get("ASAN_OPTIONS", "") + ":detect_leaks=0").lstrip(":")
+    env = engine_env(runtime, config, runtime)
     try:
         result = subprocess.run([binary, game], capture_output=True, text=True, env=env, timeout=30)
     finally:
@@ -354,40 +347,14 @@ def test_speech_unavailable(binary, game, config):
         check(len(said) == 1, f"that speech is unavailable is said once ({len(said)} times)")
 
 
-def main():
-    if len(sys.argv) != 2:
-        print(__doc__, file=sys.stderr)
-        return 2
-    binary = os.path.abspath(sys.argv[1])
-    if os.environ.get("QR_E2E_ON_XVFB") != "1":
-        missing = [tool for tool in TOOLS if shutil.which(tool) is None]
-        if missing:
-            print("SKIP: the window test needs " + ", ".join(missing) +
-                  " (Debian packages xvfb, xauth, xdotool, imagemagick)")
-            return 1 if os.environ.get("CI") else SKIP
-        env = dict(os.environ, QR_E2E_ON_XVFB="1")
-        return subprocess.call(["xvfb-run", "-a", "-s", f"-screen 0 {SCREEN_W}x{SCREEN_H}x24", sys.executable,
-                                os.path.abspath(__file__), binary], env=env, timeout=230)
-    scratch = tempfile.mkdtemp(prefix="qr-e2e-scaling-")
+def test(binary, scratch):
     game, config = os.path.join(scratch, "game"), os.path.join(scratch, "config")
     os.makedirs(game)
-    started = time.time()
-    try:
-        test_scaling(binary, game, config)
-        shutil.rmtree(config)
-        test_speech_unavailable(binary, game, config)
-    except (Failure, subprocess.SubprocessError) as problem:
-        print("FAILED:", problem, flush=True)
-        log = os.path.join(game, "program.log")
-        if os.path.exists(log):
-            print("program output:\n" + open(log, errors="replace").read())
-        return 1
-    finally:
-        print(f"({time.time() - started:.1f} s)")
-        shutil.rmtree(scratch, ignore_errors=True)
-    print("PASSED")
-    return 0
+    test_scaling(binary, game, config)
+    shutil.rmtree(config)
+    test_speech_unavailable(binary, game, config)
 
 
 if __name__ == "__main__":
-    sys.exit(main())
+    sys.exit(main(__doc__, test, timeout=230, prefix="qr-e2e-scaling-", log=os.path.join("game", "program.log"),
+                  screen=f"{SCREEN_W}x{SCREEN_H}x24"))

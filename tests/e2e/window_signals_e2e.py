@@ -10,32 +10,17 @@ Runs itself under xvfb-run; exits 77 (skipped) when xvfb-run is missing,
 or fails when the CI environment variable is set.
 """
 import os
-import shutil
 import signal
 import subprocess
 import sys
 import tempfile
 import time
 
-SKIP = 77
+sys.dont_write_bytecode = True  # no __pycache__ in the source tree
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from window_harness import Failure, check, main, private_env  # noqa: E402
+
 SCRIPT = "*define\ngame\n*start\n*idle\nwait 1000\ngoto *idle\n"
-
-
-def private_env(root, **extra):
-    env = dict(os.environ, **extra)
-    for name in ("XDG_RUNTIME_DIR", "XDG_CONFIG_HOME", "TMPDIR"):
-        env[name] = tempfile.mkdtemp(dir=root)
-        os.chmod(env[name], 0o700)
-    # In a sanitizer build, X and SDL's D-Bus keep memory to the end of the
-    # process; the leak report would only speak of them and change the status.
-    env["ASAN_OPTIONS"] = (env.get("ASAN_OPTIONS", "") + ":detect_leaks=0").lstrip(":")
-    return env
-
-
-def check(condition, what):
-    if not condition:
-        raise AssertionError(what)
-    print("ok:", what, flush=True)
 
 
 def ends_on(program, root, signo, script=SCRIPT, what=""):
@@ -57,7 +42,7 @@ def ends_on(program, root, signo, script=SCRIPT, what=""):
     except subprocess.TimeoutExpired:
         proc.kill()
         proc.wait()
-        raise AssertionError(f"{signal.Signals(signo).name}: the program did not end")
+        raise Failure(f"{signal.Signals(signo).name}: the program did not end")
     took = time.monotonic() - sent
     name = signal.Signals(signo).name + what
     check(status == 0, f"{name}: exit status 0 (got {status})")
@@ -79,34 +64,13 @@ def refuses_without_display(program, root):
     check(os.listdir(game) == ["0.txt"], "no display: nothing written into the game folder")
 
 
-def main():
-    if len(sys.argv) != 2:
-        print(__doc__, file=sys.stderr)
-        return 2
-    program = os.path.abspath(sys.argv[1])
-    if os.environ.get("QR_E2E_ON_XVFB") != "1":
-        if shutil.which("xvfb-run") is None or shutil.which("xauth") is None:
-            print("SKIP: this test needs xvfb-run and xauth (Debian packages xvfb, xauth)")
-            return 1 if os.environ.get("CI") else SKIP
-        env = dict(os.environ, QR_E2E_ON_XVFB="1")
-        return subprocess.call(["xvfb-run", "-a", "-s", "-screen 0 1024x768x24", sys.executable,
-                                os.path.abspath(__file__), program], env=env, timeout=170)
-    root = tempfile.mkdtemp(prefix="qr-signals-")
-    try:
-        ends_on(program, root, signal.SIGTERM)
-        ends_on(program, root, signal.SIGINT)
-        # A script error's message box waits for the player; the signal still ends it.
-        ends_on(program, root, signal.SIGTERM, "*define\ngame\n*start\nnosuchcommand\n",
-                " with a message box open")
-        refuses_without_display(program, root)
-    except (AssertionError, subprocess.SubprocessError) as problem:
-        print("FAILED:", problem, flush=True)
-        return 1
-    finally:
-        shutil.rmtree(root, ignore_errors=True)
-    print("PASSED")
-    return 0
+def test(program, root):
+    ends_on(program, root, signal.SIGTERM)
+    ends_on(program, root, signal.SIGINT)
+    # A script error's message box waits for the player; the signal still ends it.
+    ends_on(program, root, signal.SIGTERM, "*define\ngame\n*start\nnosuchcommand\n", " with a message box open")
+    refuses_without_display(program, root)
 
 
 if __name__ == "__main__":
-    sys.exit(main())
+    sys.exit(main(__doc__, test, timeout=170, prefix="qr-signals-", tools=["xvfb-run", "xauth"]))
