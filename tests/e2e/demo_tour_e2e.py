@@ -116,15 +116,16 @@ class Player:
                 time.sleep(0.1)
         raise Failure(f"{what}: three clicks did not end the wait")
 
-    def choose_caption(self, what, row, x=60):
+    def choose_caption(self, what, row, x=60, wait_until_gone=True):
         w = self.window
         poll(f"{what}: the choices show", lambda s: count(w, s, row_strip(row), CAPTION_OFF) >= 20, timeout=15)
         w.move(x, TEXT_TOP + row * PITCH_Y + PITCH_Y // 2)
         poll(f"{what}: the caption under the pointer lights up",
              lambda s: count(w, s, row_strip(row), CAPTION_ON) >= 20)
         w.click(x, TEXT_TOP + row * PITCH_Y + PITCH_Y // 2)
-        poll(f"{what}: the choices go", lambda s: count(w, s, row_strip(row), CAPTION_ON) == 0
-             and count(w, s, row_strip(row), CAPTION_OFF) == 0)
+        if wait_until_gone:
+            poll(f"{what}: the choices go", lambda s: count(w, s, row_strip(row), CAPTION_ON) == 0
+                 and count(w, s, row_strip(row), CAPTION_OFF) == 0)
 
     def centred_choice(self, what, at, check_lit=True):
         w = self.window
@@ -178,7 +179,9 @@ def first_run(program, game, root):
     p = Player(window)
     try:
         # The title: the second caption goes straight to the branching scene.
-        p.choose_caption("the title", 2)
+        # The film that follows lasts 3 s, so the first screenshot after the
+        # click looks for it at once; a slow screenshot could miss it otherwise.
+        p.choose_caption("the title", 2, wait_until_gone=False)
 
         # The film covers the window: its sky across the top rows.
         poll("a frame of the film shows", lambda s: all(near(window.pixel(s, x, 8), FILM_SKY, 6)
