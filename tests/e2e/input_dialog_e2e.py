@@ -31,7 +31,7 @@ inputstr $1,"名前を入力してください",16,0
 caption $1
 inputnum %2,"数を入力してください"
 if %2 == 42 caption "forty-two"
-wait 500
+click
 end
 """
 # Where the dialog's parts lie in the client area (the dialog stands at its
@@ -90,6 +90,7 @@ def test(program, game):
         while window_name(wid) != "forty-two" and time.time() < deadline:
             time.sleep(0.1)
         check(window_name(wid) == "forty-two", "the number 42 is stored")
+        window.key("Return")  # the script waits for a click, so the title stays until it is read
         expect_end(process, timeout=10)
     finally:
         stop(process)
