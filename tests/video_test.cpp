@@ -1,6 +1,8 @@
 // `avi`: a video plays over the whole window on the virtual clock, its
 // sound in the mixer; the script waits for its end or a permitted click.
 #include <gtest/gtest.h>
+
+#include <algorithm>
 #include <sys/resource.h>
 
 #include "graphics_fixture.h"
@@ -51,6 +53,29 @@ TEST(Video, PlaysOverTheWindowWithItsSoundUntilItEnds) {
   ASSERT_EQ(spans.size(), 1u) << describe(spans);
   EXPECT_NEAR(spans[0].from, start, 3);
   EXPECT_NEAR(spans[0].to - spans[0].from, 1000, 5);
+}
+
+TEST(Video, TheWaitSleepsUntilTheNextFrameIsDue) {
+  // Ten frames a second: the loop looks when a frame is due, and otherwise
+  // only when a message woke it (the engine's 100 ms timer), not every few
+  // milliseconds in between.
+  GameFolder game;
+  game.write("clip.avi", solidColourAvi(32, 24, 10, redThenBlue(), false));
+  game.write("0.txt", "*define\ngame\n*start\navi \"clip.avi\",0\nend\n");
+  MediaRun run = runWithSound(game);
+  ASSERT_EQ(run.status, 0) << run.errors;
+  int start = commandTime(run.mediaLog, "play myavi from 0");
+  ASSERT_GE(start, 0) << run.mediaLog;
+  std::vector<int> looks = commandTimes(run.mediaLog, "status myavi mode");
+  // A look costs the runner a millisecond of its clock: each frame is seen
+  // within 2 ms of its time.
+  for (int frame = 1; frame <= 10; frame++) {
+    int due = start + frame * 100;
+    EXPECT_TRUE(std::any_of(looks.begin(), looks.end(), [due](int t) { return t >= due && t <= due + 2; }))
+        << "frame " << frame << "\n" << run.mediaLog;
+  }
+  EXPECT_LE(looks.size(), 35u) << run.mediaLog;
+  EXPECT_NEAR(commandTime(run.mediaLog, "close myavi", 2) - start, 1000, 2);
 }
 
 TEST(Video, ALeftClickEndsItWhenTheScriptAllows) {

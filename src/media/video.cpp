@@ -1,7 +1,9 @@
 // Video in the window: `avi` plays a file over the whole client area under
 // the alias "myavi" and waits for its end, or for a left click when the
 // script allows one. The window's paint leaves the picture alone meanwhile.
+#include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 
@@ -12,10 +14,6 @@
 #include "shell/shell.h"
 
 namespace {
-
-// The pictures of a video follow each other faster than the designed
-// 50 ms pause; the loop looks this often so no frame is skipped.
-constexpr uint32_t kVideoLookMs = 10;
 
 uint32_t sendVideo(char* reply, size_t replySize, const char* format, const char* argument = nullptr) {
   char command[1000];
@@ -67,7 +65,11 @@ int playAvi(const char* name, int clickStops) {
     char reply[256];
     sendVideo(reply, sizeof reply, "status myavi mode");
     if (strcmp(reply, "stopped") == 0) break;
-    if (!pumped) idleUntil(platformTicks() + kVideoLookMs);
+    // Asleep until the next frame is due (or a message comes).
+    if (!pumped) {
+      sendVideo(reply, sizeof reply, "status myavi wait");
+      idleUntil(platformTicks() + (uint32_t)std::max(1L, strtol(reply, nullptr, 10)));
+    }
   }
   stopAvi();
   return 1;

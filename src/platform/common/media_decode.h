@@ -48,4 +48,7 @@ StreamProducer videoSoundProducer(VideoClip* clip);
 // last frame's time has passed.
 bool drawVideoFrame(VideoClip* clip, uint32_t ms, uint8_t* picture, int pictureWidth, int pictureHeight, int x,
                     int y, int width, int height, bool& ended);
+// The clip's time (ms) at which drawVideoFrame next has something to do:
+// the next frame's time, or the end of the last one; -1 when unknown.
+double videoNextChangeMs(VideoClip* clip);
 void closeVideoClip(VideoClip* clip);

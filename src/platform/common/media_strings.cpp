@@ -2,6 +2,8 @@
 // the wave device (waveaudio), the MIDI sequencer, CD audio and video
 // (avivideo). Only the words the engine uses are understood; anything else
 // is refused with an error number, as the original interface would.
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -29,6 +31,8 @@ enum : uint32_t {
 
 enum DeviceType { DEVICE_NONE, DEVICE_WAVE, DEVICE_SEQUENCER, DEVICE_CD, DEVICE_VIDEO };
 constexpr int kDeviceCapacity = 8;
+// A video whose pictures are over may still be sounding.
+constexpr uint32_t kVideoSoundTailLookMs = 10;
 
 struct Device {
   DeviceType type = DEVICE_NONE;
@@ -258,6 +262,17 @@ uint32_t status(Device& d, const std::vector<std::string>& w, std::string& reply
     else
       playing = d.voice >= 0 && mixerPlaying(d.voice);
     reply = playing ? "playing" : "stopped";
+    return 0;
+  }
+  if (item == "wait" && d.type == DEVICE_VIDEO) {
+    // The engine's own item: milliseconds until the picture next changes,
+    // so that the player's loop sleeps until then. After the last frame
+    // only the sound's end is left, which is looked for now and then.
+    uint32_t ms = platformTicks() - d.playStart;
+    double at = d.playing ? videoNextChangeMs(d.clip) : -1;
+    uint32_t wait = kVideoSoundTailLookMs;
+    if (at > ms) wait = (uint32_t)std::min(std::ceil(at - ms), 1000.0);
+    reply = std::to_string(wait);
     return 0;
   }
   if (item == "number" && d.type == DEVICE_CD && has(w, 3, "tracks")) {

@@ -269,6 +269,12 @@ bool drawVideoFrame(VideoClip* c, uint32_t ms, uint8_t* picture, int pictureWidt
   return true;
 }
 
+double videoNextChangeMs(VideoClip* c) {
+  if (!c) return -1;
+  if (c->haveFrame) return frameMs(c, c->frame);
+  return c->videoEnded && c->haveShown ? c->lastFrameEnd : -1;
+}
+
 void closeVideoClip(VideoClip* c) {
   if (!c) return;
   av_frame_free(&c->frame);
