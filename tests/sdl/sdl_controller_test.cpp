@@ -90,6 +90,24 @@ void press(SDL_GameControllerButton button) {
   SDL_JoystickUpdate();
 }
 
+void clickWithTheMouse() {
+  for (Uint8 state : {SDL_PRESSED, SDL_RELEASED}) {
+    SDL_Event click{};
+    click.type = state == SDL_PRESSED ? SDL_MOUSEBUTTONDOWN : SDL_MOUSEBUTTONUP;
+    click.button.button = SDL_BUTTON_LEFT;
+    click.button.state = state;
+    click.button.x = 300;
+    click.button.y = 300;
+    SDL_PushEvent(&click);
+  }
+}
+
+void plugInTheController() {
+  int device = SDL_JoystickAttachVirtual(SDL_JOYSTICK_TYPE_GAMECONTROLLER, SDL_CONTROLLER_AXIS_MAX,
+                                         SDL_CONTROLLER_BUTTON_MAX, 0);
+  pad = SDL_JoystickOpen(device);
+}
+
 void requestExit() {
   SDL_Event quit{};
   quit.type = SDL_QUIT;
@@ -103,21 +121,10 @@ void onWait(int kind) {
   fprintf(record, "%d kind=%d %%1=%d %%2=%d skip=%d\n", waitNumber, kind, e.numVars[1], e.numVars[2], e.skipMode);
   fflush(record);
   switch (waitNumber++) {
-    case 0: {  // はじめ: the controller is plugged in; a mouse click goes on
-      int device = SDL_JoystickAttachVirtual(SDL_JOYSTICK_TYPE_GAMECONTROLLER, SDL_CONTROLLER_AXIS_MAX,
-                                             SDL_CONTROLLER_BUTTON_MAX, 0);
-      pad = SDL_JoystickOpen(device);
-      for (Uint8 state : {SDL_PRESSED, SDL_RELEASED}) {
-        SDL_Event click{};
-        click.type = state == SDL_PRESSED ? SDL_MOUSEBUTTONDOWN : SDL_MOUSEBUTTONUP;
-        click.button.button = SDL_BUTTON_LEFT;
-        click.button.state = state;
-        click.button.x = 300;
-        click.button.y = 300;
-        SDL_PushEvent(&click);
-      }
+    case 0:  // はじめ: the controller is plugged in; a mouse click goes on
+      plugInTheController();
+      clickWithTheMouse();
       break;
-    }
     case 1:  // the selection: down to いち, down to に, A
       press(SDL_CONTROLLER_BUTTON_DPAD_DOWN);
       press(SDL_CONTROLLER_BUTTON_DPAD_DOWN);
@@ -162,18 +169,6 @@ void pushTyped(const char* utf8) {
   SDL_PushEvent(&event);
 }
 
-void clickWithTheMouse() {
-  for (Uint8 state : {SDL_PRESSED, SDL_RELEASED}) {
-    SDL_Event click{};
-    click.type = state == SDL_PRESSED ? SDL_MOUSEBUTTONDOWN : SDL_MOUSEBUTTONUP;
-    click.button.button = SDL_BUTTON_LEFT;
-    click.button.state = state;
-    click.button.x = 300;
-    click.button.y = 300;
-    SDL_PushEvent(&click);
-  }
-}
-
 const char* const kDialogScript =
     "*define\n"
     "game\n"
@@ -195,13 +190,10 @@ void onDialogWait(int kind) {
           y);
   fflush(record);
   switch (waitNumber++) {
-    case 0: {  // はじめ: the controller is plugged in; a mouse click goes on
-      int device = SDL_JoystickAttachVirtual(SDL_JOYSTICK_TYPE_GAMECONTROLLER, SDL_CONTROLLER_AXIS_MAX,
-                                             SDL_CONTROLLER_BUTTON_MAX, 0);
-      pad = SDL_JoystickOpen(device);
+    case 0:  // はじめ: the controller is plugged in; a mouse click goes on
+      plugInTheController();
       clickWithTheMouse();
       break;
-    }
     case 1:  // つぎ: the CD drive dialog is chosen from the menu
       sdlPush(MSG_COMMAND, MENU_CD_DRIVE, 0, 0);
       break;
