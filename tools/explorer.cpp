@@ -356,12 +356,7 @@ std::string resultOf(const std::string& kind, int32_t where) {
 void writeResult(const std::string& out) {
   int fd = open((run.folder + "/result").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
   if (fd < 0) return;
-  size_t done = 0;
-  while (done < out.size()) {
-    ssize_t n = write(fd, out.data() + done, out.size() - done);
-    if (n <= 0) break;
-    done += (size_t)n;
-  }
+  writeAllToFd(fd, out.data(), out.size());
   close(fd);
 }
 
@@ -419,12 +414,7 @@ void copyFolder(const std::string& from, const std::string& to, bool top) {
       if (!readWholeFileAt(source, bytes)) continue;
       int fd = open(target.c_str(), O_WRONLY | O_CREAT | O_TRUNC, st.st_mode & 07777);
       if (fd < 0) continue;
-      size_t done = 0;
-      while (done < bytes.size()) {
-        ssize_t n = write(fd, bytes.data() + done, bytes.size() - done);
-        if (n <= 0) break;
-        done += (size_t)n;
-      }
+      writeAllToFd(fd, bytes.data(), bytes.size());
       close(fd);
     }
   }

@@ -12,6 +12,7 @@
 #include <string>
 
 #include "ascii_case.h"
+#include "platform/common/read_file.h"
 #include "platform/platform.h"
 
 namespace {
@@ -143,15 +144,7 @@ bool platformWriteFileReplacing(const char* name, const void* data, size_t size)
   if (fd < 0) return false;
   struct stat old;
   fchmod(fd, stat(path.c_str(), &old) == 0 && S_ISREG(old.st_mode) ? (old.st_mode & 07777) : 0644);
-  const char* bytes = static_cast<const char*>(data);
-  size_t done = 0;
-  while (done < size) {
-    ssize_t n = write(fd, bytes + done, size - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) break;
-    done += (size_t)n;
-  }
-  bool ok = done == size && fsync(fd) == 0;
+  bool ok = writeAllToFd(fd, data, size) && fsync(fd) == 0;
   ok = close(fd) == 0 && ok;
   ok = ok && rename(temporary.c_str(), path.c_str()) == 0;
   if (!ok) {

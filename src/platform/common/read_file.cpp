@@ -1,8 +1,11 @@
-// The one loop that reads a whole file, by game name or by exact path.
+// The one loop that reads a whole file, by game name or by exact path, and
+// the one that writes a whole buffer to an open file.
 #include "platform/common/read_file.h"
 
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
 
 #include "platform/platform.h"
@@ -38,4 +41,16 @@ bool platformReadWholeFile(const char* name, std::string& bytes, size_t limit) {
   bytes.clear();
   FILE* f = platformOpenFile(name, "rb");
   return f && readAndClose(f, bytes, limit);
+}
+
+bool writeAllToFd(int fd, const void* data, size_t size) {
+  const char* bytes = static_cast<const char*>(data);
+  size_t done = 0;
+  while (done < size) {
+    ssize_t n = write(fd, bytes + done, size - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    done += (size_t)n;
+  }
+  return true;
 }
