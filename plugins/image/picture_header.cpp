@@ -102,11 +102,7 @@ PictureHeader readPictureHeader(const uint8_t* data, size_t size, bool namedTga)
     h.format = PICTURE_JPEG;
     readJpeg(data, size, h);
   } else if (startsWith(data, size, "GIF87a", 6) || startsWith(data, size, "GIF89a", 6)) {
-    h.format = PICTURE_GIF;  // the GIF reader checks each frame itself
-    if (size >= 10) {
-      h.width = le16(data + 6);
-      h.height = le16(data + 8);
-    }
+    h.format = PICTURE_GIF;  // the GIF reader checks the size of the picture it reads
   } else if (startsWith(data, size, "BM", 2)) {
     h.format = PICTURE_BMP;
     if (size >= 26) {

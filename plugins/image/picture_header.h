@@ -11,7 +11,7 @@ enum PictureFormat { PICTURE_UNKNOWN, PICTURE_PNG, PICTURE_JPEG, PICTURE_GIF, PI
 
 struct PictureHeader {
   PictureFormat format = PICTURE_UNKNOWN;
-  int64_t width = 0, height = 0;  // as declared; 0 when the header is cut short
+  int64_t width = 0, height = 0;  // as declared; 0 when the header is cut short, and for GIF
 };
 
 // TGA has no signature: a file is read as TGA only when its name says so and
